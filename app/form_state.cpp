@@ -1,0 +1,7 @@
+#include "app/form_state.h"
+
+namespace havrel {
+
+FormState state;
+
+}  // namespace havrel

@@ -1,0 +1,2 @@
+#include "app/main_loop.h"
+int main() { return havrel::runMainLoop(); }

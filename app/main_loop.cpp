@@ -1,0 +1,7 @@
+#include "app/main_loop.h"
+namespace havrel {
+int runMainLoop() { return 0; }
+void startForm() {}
+void runPass() {}
+void endForm() {}
+}  // namespace havrel

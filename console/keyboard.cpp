@@ -1,0 +1,58 @@
+#include "console/keyboard.h"
+
+#include <array>
+#include <cstddef>
+
+namespace havrel::console {
+namespace {
+
+// A typed burst (a paste, a held key) fits many times over; past that, keys
+// are dropped rather than overwriting ones not yet read.
+std::array<std::uint8_t, 256> queue{};
+std::size_t head = 0;
+std::size_t count = 0;
+InputSource source;
+
+}  // namespace
+
+void setInputSource(const InputSource& s) { source = s; }
+
+void pumpInput(int waitMs) {
+    if (source.pump) source.pump(waitMs);
+}
+
+bool keyWaiting() {
+    if (count == 0) pumpInput(IdleWaitMs);
+    return count > 0;
+}
+
+std::uint8_t readKey() {
+    while (count == 0) {
+        if (!source.pump) return 0;
+        source.pump(-1);
+    }
+    std::uint8_t code = queue[head];
+    head = (head + 1) % queue.size();
+    --count;
+    return code;
+}
+
+void pushKey(std::uint8_t code) {
+    if (count == queue.size()) return;
+    queue[(head + count) % queue.size()] = code;
+    ++count;
+}
+
+void pushExtendedKey(std::uint8_t scanCode) {
+    // Both codes or neither, so a full queue never splits a key.
+    if (count + 2 > queue.size()) return;
+    pushKey(0);
+    pushKey(scanCode);
+}
+
+void clearKeys() {
+    head = 0;
+    count = 0;
+}
+
+}  // namespace havrel::console

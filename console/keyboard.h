@@ -1,0 +1,53 @@
+// The console's keyboard: a queue of key codes. A key with a character is its
+// byte; a key without one is 0 followed by its PC scan code. The terminal's
+// key reader fills the queue; tests fill it directly.
+#pragma once
+
+#include <cstdint>
+
+namespace havrel::console {
+
+// Scan codes of the keys without a character, as the form expects them.
+namespace scan {
+inline constexpr std::uint8_t ShiftTab = 15;
+inline constexpr std::uint8_t F1 = 59;
+inline constexpr std::uint8_t F10 = 68;
+inline constexpr std::uint8_t Home = 71;
+inline constexpr std::uint8_t Up = 72;
+inline constexpr std::uint8_t PageUp = 73;
+inline constexpr std::uint8_t Left = 75;
+inline constexpr std::uint8_t Right = 77;
+inline constexpr std::uint8_t End = 79;
+inline constexpr std::uint8_t Down = 80;
+inline constexpr std::uint8_t PageDown = 81;
+inline constexpr std::uint8_t Insert = 82;
+inline constexpr std::uint8_t Delete = 83;
+}  // namespace scan
+
+inline constexpr std::uint8_t KeyBackspace = 8;
+inline constexpr std::uint8_t KeyTab = 9;
+inline constexpr std::uint8_t KeyEnter = 13;
+inline constexpr std::uint8_t KeyEscape = 27;
+
+bool keyWaiting();      // true when readKey would not wait
+std::uint8_t readKey();  // waits for a key; with no input source and no key, gives 0
+
+// What the terminal layer lends the console: a way to show the cell memory and
+// to read terminal input into the key queue and the mouse. Unset in tests.
+struct InputSource {
+    // Show the screen, then read what input is pending, waiting up to waitMs
+    // (0: not at all, negative: until something arrives).
+    void (*pump)(int waitMs) = nullptr;
+};
+void setInputSource(const InputSource& source);
+void pumpInput(int waitMs);  // no-op without an input source
+
+void pushKey(std::uint8_t code);
+void pushExtendedKey(std::uint8_t scanCode);
+void clearKeys();
+
+// How long keyWaiting may sleep on the terminal when no key is pending: short
+// enough to feel instant, long enough that an idle form costs no CPU.
+inline constexpr int IdleWaitMs = 20;
+
+}  // namespace havrel::console

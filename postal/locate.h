@@ -1,0 +1,42 @@
+// Finding keru.dat at start-up and reading its two record counts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace havrel {
+
+inline constexpr const char* DataFileName = "keru.dat";
+
+enum class LocateResult {
+    Found,     // state.dataFilePath, zipRecordCount and cityRecordCount are set
+    NotFound,  // the not-found message has been printed
+    Damaged,   // a line saying what is wrong has gone to standard error
+};
+
+// Tries keru.dat in the current directory, then in every PATH element, then
+// beside the running executable, then in the installed data directory.
+LocateResult locateDataFile();
+
+// How a search path is written: the separator between elements and the one
+// between a directory and a file name.
+struct PathSyntax {
+    char listSeparator;
+    char directorySeparator;
+};
+inline constexpr PathSyntax HostPathSyntax{':', '/'};
+inline constexpr PathSyntax DosPathSyntax{';', '\\'};
+
+// Walks a search path value (null for none) element by element, in order.
+// Each candidate, the element, a directory separator and keru.dat, is built in
+// state.dataFilePath and handed to tryOpen; the walk stops at the first that
+// tryOpen accepts and then gives true. An empty element gives the separator
+// and keru.dat alone. A candidate longer than capacity - 1 is skipped.
+bool walkSearchPath(const char* value, PathSyntax syntax, std::size_t capacity, bool (*tryOpen)(const char* candidate));
+
+// Checks the counts and length read from a data file against the format's
+// limits; on a fault writes what is wrong into message and gives false.
+bool checkDataFileShape(std::int32_t zipCount, std::int32_t cityCount, std::int64_t length, char* message,
+                        std::size_t messageSize);
+
+}  // namespace havrel
