@@ -11,11 +11,15 @@ namespace {
 std::array<std::uint8_t, 256> queue{};
 std::size_t head = 0;
 std::size_t count = 0;
-InputSource source;
+Backend source;
 
 }  // namespace
 
-void setInputSource(const InputSource& s) { source = s; }
+void setBackend(const Backend& b) { source = b; }
+
+void startBackend() {
+    if (source.start) source.start();
+}
 
 void pumpInput(int waitMs) {
     if (source.pump) source.pump(waitMs);

@@ -32,15 +32,20 @@ inline constexpr std::uint8_t KeyEscape = 27;
 bool keyWaiting();      // true when readKey would not wait
 std::uint8_t readKey();  // waits for a key; with no input source and no key, gives 0
 
-// What the terminal layer lends the console: a way to show the cell memory and
-// to read terminal input into the key queue and the mouse. Unset in tests.
-struct InputSource {
-    // Show the screen, then read what input is pending, waiting up to waitMs
-    // (0: not at all, negative: until something arrives).
+// What the terminal layer lends the console. Unset in tests, where the cell
+// memory and the key queue are all there is.
+struct Backend {
+    // Takes over the terminal; called once the data file has been found, so
+    // that the messages before it still reach a plain standard output.
+    void (*start)() = nullptr;
+    // Shows the cell memory, then reads pending input into the key queue and
+    // the mouse adapter, waiting up to waitMs for some (0: not at all,
+    // negative: until something arrives).
     void (*pump)(int waitMs) = nullptr;
 };
-void setInputSource(const InputSource& source);
-void pumpInput(int waitMs);  // no-op without an input source
+void setBackend(const Backend& backend);
+void startBackend();         // no-op without a backend
+void pumpInput(int waitMs);  // no-op without a backend
 
 void pushKey(std::uint8_t code);
 void pushExtendedKey(std::uint8_t scanCode);
