@@ -1,1 +1,114 @@
-// placeholder
+// Typing in one kind of field forgets the other kind: a key in the zip field
+// blanks city and state, a key in the city or state field blanks the zip.
+// Blanking keeps each cell's colour; showing writes in the standing 0x0E.
+#include "form/editors.h"
+
+#include <cstdint>
+
+#include "app/form_state.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "form/geometry.h"
+#include "form/nav_buttons.h"
+#include "postal/lookups.h"
+
+namespace havrel {
+namespace {
+
+constexpr const char* Blanks = "                  ";  // the widest field, 18
+
+void blank(std::int16_t row, std::int16_t width) {
+    console::setCursor(FieldColumn, row);
+    console::printPlain(Blanks + (CityCapacity - width));
+}
+
+void blankZip() { blank(ZipRow, ZipCapacity); }
+void blankCity() { blank(CityRow, CityCapacity); }
+void blankState() { blank(StateRow, StateCapacity); }
+
+template <std::size_t N>
+void show(std::int16_t row, std::array<char, N>& text, std::int16_t length) {
+    text[length] = 0;
+    console::setCursor(FieldColumn, row);
+    console::printAtCursor("%s", text.data());
+}
+
+bool isDigit(std::uint8_t key) { return key >= '0' && key <= '9'; }
+bool isLetter(std::uint8_t key) { return key >= 'A' && key <= 'Z'; }
+
+}  // namespace
+
+void editZip() {
+    std::uint8_t key = state.lastKey;
+    blankZip();
+    blankCity();
+    blankState();
+    state.cityLength = 0;
+    state.stateLength = 0;
+    if (key == console::KeyBackspace && state.zipLength > 0) {
+        --state.zipLength;
+        drawNavButtons(NavNone);
+    }
+    if (isDigit(key)) {
+        // A digit after a complete code starts a new one.
+        if (state.zipLength == ZipCapacity) {
+            state.zipLength = 0;
+            drawNavButtons(NavNone);
+        }
+        state.zipText[state.zipLength++] = static_cast<char>(key);
+    }
+    show(ZipRow, state.zipText, state.zipLength);
+    if (state.zipLength == ZipCapacity) lookUpZip();
+}
+
+void editCity() {
+    std::uint8_t key = state.lastKey;
+    blankZip();
+    blankCity();
+    state.zipLength = 0;
+    drawNavButtons(NavNone);
+    if (key == console::KeyBackspace && state.cityLength > 0) --state.cityLength;
+    if ((isLetter(key) || key == ' ') && state.cityLength < CityCapacity)
+        state.cityText[state.cityLength++] = static_cast<char>(key);
+    show(CityRow, state.cityText, state.cityLength);
+    // Any key that leaves the field full counts as ENTER.
+    if (state.cityLength == CityCapacity || key == console::KeyEnter) {
+        if (state.stateLength == StateCapacity && state.cityLength > 0) {
+            lookUpCity();
+        } else {
+            state.focus = FocusState;
+            console::setCursor(static_cast<std::int16_t>(FieldColumn + state.stateLength), StateRow);
+        }
+    }
+}
+
+void editState() {
+    std::uint8_t key = state.lastKey;
+    blankZip();
+    blankState();
+    state.zipLength = 0;
+    drawNavButtons(NavNone);
+    if (key == console::KeyBackspace && state.stateLength > 0) --state.stateLength;
+    // A full state is replaced by whatever comes next, except ENTER.
+    if (state.stateLength == StateCapacity && key != console::KeyEnter) state.stateLength = 0;
+    if (isLetter(key) && state.stateLength < StateCapacity) state.stateText[state.stateLength++] = static_cast<char>(key);
+    show(StateRow, state.stateText, state.stateLength);
+    if (state.stateLength == StateCapacity) {
+        state.focus = FocusCity;
+        console::setCursor(static_cast<std::int16_t>(FieldColumn + state.cityLength), CityRow);
+    }
+}
+
+void clearForm() {
+    drawNavButtons(NavNone);
+    blankCity();
+    blankState();
+    blankZip();
+    state.zipLength = 0;
+    state.cityLength = 0;
+    state.stateLength = 0;
+    state.focus = FocusZip;
+    console::setCursor(FieldColumn, ZipRow);
+}
+
+}  // namespace havrel

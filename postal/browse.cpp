@@ -1,1 +1,109 @@
-// placeholder
+#include <cstring>
+
+#include "app/form_state.h"
+#include "app/mouse_service.h"
+#include "console/screen.h"
+#include "form/geometry.h"
+#include "form/nav_buttons.h"
+#include "postal/city_field.h"
+#include "postal/file_io.h"
+#include "postal/lookups.h"
+
+namespace havrel {
+namespace {
+
+// Reads the record at the browse position and shows it; false when it
+// cannot be read or names no zip range record.
+bool readAndShowRecord() {
+    std::array<char, CityStateBytes> cityState;
+    std::array<char, CityNameBytes> name;
+    Code zipIndex;
+    seekTo(state.dataFileHandle, cityRecordOffset(state.zipRecordCount, state.currentCityIndex));
+    if (readBytes(state.dataFileHandle, cityState.data(), CityStateBytes) != CityStateBytes ||
+        readBytes(state.dataFileHandle, name.data(), CityNameBytes) != CityNameBytes ||
+        readBytes(state.dataFileHandle, zipIndex.data(), CodeBytes) != CodeBytes)
+        return false;
+    if (readZipOfCity(zipIndex) != ZipOfCity::Found) return false;
+
+    std::memcpy(state.stateText.data(), cityState.data(), CityStateBytes);
+    state.stateText[StateCapacity] = 0;
+    std::memcpy(state.cityText.data(), name.data(), CityNameBytes);
+    state.cityText[CityCapacity] = 0;
+    // The whole 18 characters, trailing spaces too, over any longer name.
+    console::setCursor(FieldColumn, CityRow);
+    console::printAtCursor("%s", state.cityText.data());
+    console::setCursor(FieldColumn, StateRow);
+    console::printAtCursor("%s", state.stateText.data());
+    trimCityText();
+    state.stateLength = StateCapacity;
+    showZipOfCity();
+    return true;
+}
+
+void placeCursorInFocusedField() {
+    switch (state.focus) {
+        case FocusZip:
+            console::setCursor(static_cast<std::int16_t>(FieldColumn + state.zipLength), ZipRow);
+            break;
+        case FocusCity:
+            console::setCursor(static_cast<std::int16_t>(FieldColumn + state.cityLength), CityRow);
+            break;
+        default:
+            console::setCursor(static_cast<std::int16_t>(FieldColumn + state.stateLength), StateRow);
+            break;
+    }
+}
+
+}  // namespace
+
+void showCityRecord() {
+    state.dataFileHandle = openReadOnly(state.dataFilePath.data());
+    bool shown = state.dataFileHandle >= 0 && readAndShowRecord();
+    closeFile(state.dataFileHandle);
+    if (shown) {
+        placeCursorInFocusedField();
+        drawNavButtons(NavBoth);
+    } else {
+        // Never leave the last city standing as if it were this record's.
+        console::setCursor(FieldColumn, CityRow);
+        console::printPlain("                  ");
+        console::setCursor(FieldColumn, StateRow);
+        console::printPlain("  ");
+        state.cityLength = 0;
+        state.stateLength = 0;
+        showCityMessage(FileErrorMessage);
+        placeCursorInFocusedField();
+    }
+    // One step per click: hold here until the left button is let go.
+    if (state.mouseEnabled == 1) {
+        while (state.mouseLeftDown == 1) mouseService(MousePoll);
+    }
+}
+
+void browsePrevious() {
+    if (state.zipLength != ZipCapacity) {
+        drawNavButtons(NavNone);
+        return;
+    }
+    if (state.currentCityIndex - 1 > 0) {
+        --state.currentCityIndex;
+        showCityRecord();
+    } else {
+        drawNavButtons(NavNoPrevious);
+    }
+}
+
+void browseNext() {
+    if (state.zipLength != ZipCapacity) {
+        drawNavButtons(NavNone);
+        return;
+    }
+    if (state.currentCityIndex + 1 <= state.cityRecordCount) {
+        ++state.currentCityIndex;
+        showCityRecord();
+    } else {
+        drawNavButtons(NavNoNext);
+    }
+}
+
+}  // namespace havrel

@@ -1,1 +1,80 @@
-// placeholder
+#include <cstring>
+
+#include "app/form_state.h"
+#include "console/screen.h"
+#include "form/geometry.h"
+#include "form/nav_buttons.h"
+#include "postal/city_field.h"
+#include "postal/file_io.h"
+#include "postal/lookups.h"
+#include "postal/search.h"
+
+namespace havrel {
+namespace {
+
+enum class Found { City, Nothing, FileError };
+
+// Shows the matching record's full name and its first ZIP code.
+Found showMatch(std::int32_t match, const CityKey& record, const Code& zipIndex) {
+    switch (readZipOfCity(zipIndex)) {
+        case ZipOfCity::Found:
+            break;
+        case ZipOfCity::NoSuchRecord:
+            return Found::Nothing;
+        case ZipOfCity::ReadFailed:
+            return Found::FileError;
+    }
+    std::int32_t zip = state.decodedValue;
+    // All 18 name cells and the field's spare cell, which gets the record
+    // buffer's closing zero: a longer name shown before is overwritten.
+    console::setCursor(FieldColumn, CityRow);
+    for (std::int32_t place = CityStateBytes; place <= CityKeyBytes; ++place) {
+        console::printAtCursor("%c", record[place]);
+        state.cityText[place - CityStateBytes] = record[place];
+    }
+    trimCityText();
+    drawNavButtons(NavBoth);
+    state.decodedValue = zip;
+    showZipOfCity();
+    console::setCursor(static_cast<std::int16_t>(FieldColumn + state.cityLength), CityRow);
+    state.focus = FocusCity;
+    state.currentCityIndex = match;
+    return Found::City;
+}
+
+}  // namespace
+
+void lookUpCity() {
+    std::array<char, CityKeyBytes> key{};
+    auto keyLength = static_cast<std::int16_t>(state.stateLength + state.cityLength);
+    key[0] = state.stateText[0];
+    key[1] = state.stateText[1];
+    for (state.scanIndex = 0; state.scanIndex < state.cityLength; ++state.scanIndex)
+        key[CityStateBytes + state.scanIndex] = state.cityText[state.scanIndex];
+
+    Found result = Found::FileError;
+    state.dataFileHandle = openReadOnly(state.dataFilePath.data());
+    if (state.dataFileHandle >= 0) {
+        std::int32_t match = 0;
+        CityKey record{};
+        Code zipIndex{};
+        switch (searchCities(key.data(), keyLength, match, record, zipIndex)) {
+            case SearchOutcome::Found:
+                result = showMatch(match, record, zipIndex);
+                break;
+            case SearchOutcome::NotFound:
+                result = Found::Nothing;
+                break;
+            case SearchOutcome::ReadFailed:
+                break;
+        }
+        closeFile(state.dataFileHandle);
+    }
+    if (result != Found::City) {
+        showCityMessage(result == Found::Nothing ? NotFoundMessage : FileErrorMessage);
+        state.cityLength = 0;
+        console::setCursor(FieldColumn, CityRow);
+    }
+}
+
+}  // namespace havrel

@@ -1,1 +1,70 @@
-// placeholder
+#include <cstring>
+
+#include "app/form_state.h"
+#include "console/screen.h"
+#include "form/geometry.h"
+#include "form/nav_buttons.h"
+#include "postal/city_field.h"
+#include "postal/file_io.h"
+#include "postal/lookups.h"
+#include "postal/search.h"
+
+namespace havrel {
+namespace {
+
+enum class Found { City, Nothing, FileError };
+
+// Reads the city that a matching range names and shows it with its state.
+Found showCityOfRange(const Code& cityIndex) {
+    std::memcpy(state.codeScratch.data(), cityIndex.data(), CodeBytes);
+    decodeCode();
+    // An index that names no city record would read some other part of the file.
+    if (state.decodedValue < 1 || state.decodedValue > state.cityRecordCount) return Found::Nothing;
+    std::int32_t city = state.decodedValue;
+    std::array<char, CityStateBytes + 1> cityState{};
+    std::array<char, CityNameBytes + 1> name{};
+    seekTo(state.dataFileHandle, cityRecordOffset(state.zipRecordCount, city));
+    if (readBytes(state.dataFileHandle, cityState.data(), CityStateBytes) != CityStateBytes ||
+        readBytes(state.dataFileHandle, name.data(), CityNameBytes) != CityNameBytes)
+        return Found::FileError;
+
+    state.currentCityIndex = city;
+    std::memcpy(state.cityText.data(), name.data(), CityNameBytes);
+    trimCityText();
+    console::setCursor(FieldColumn, CityRow);
+    console::printAtCursor("%s", state.cityText.data());
+    console::setCursor(FieldColumn, StateRow);
+    console::printAtCursor("%s", cityState.data());
+    state.stateLength = StateCapacity;
+    std::memcpy(state.stateText.data(), cityState.data(), CityStateBytes);
+    drawNavButtons(NavBoth);
+    return Found::City;
+}
+
+}  // namespace
+
+void lookUpZip() {
+    state.dataFileHandle = openReadOnly(state.dataFilePath.data());
+    Found result = Found::FileError;
+    if (state.dataFileHandle >= 0) {
+        state.decodedValue = 0;
+        for (std::int16_t k = 0; k < ZipCapacity; ++k) state.decodedValue = state.decodedValue * 10 + (state.zipText[k] - '0');
+        Code key = encodeCode(state.decodedValue);
+        Code cityIndex{};
+        switch (searchZipRanges(key, cityIndex)) {
+            case SearchOutcome::Found:
+                result = showCityOfRange(cityIndex);
+                break;
+            case SearchOutcome::NotFound:
+                result = Found::Nothing;
+                break;
+            case SearchOutcome::ReadFailed:
+                break;
+        }
+        closeFile(state.dataFileHandle);
+    }
+    if (result == Found::Nothing) showCityMessage(NotFoundMessage);
+    if (result == Found::FileError) showCityMessage(FileErrorMessage);
+}
+
+}  // namespace havrel

@@ -1,0 +1,28 @@
+// What the lookups and browse steps share in writing their results.
+#pragma once
+
+#include <cstdint>
+
+#include "postal/code.h"
+
+namespace havrel {
+
+// A one-line message in light red at the start of the city field; the
+// attribute goes back to 0x0E.
+void showCityMessage(const char* text);
+
+// The ZIP code a city's zip index names: the start of that zip range record,
+// read from the file open in state.dataFileHandle. NoSuchRecord when the index
+// names no record or the start is no five-digit code.
+enum class ZipOfCity { Found, NoSuchRecord, ReadFailed };
+ZipOfCity readZipOfCity(const Code& zipIndex);  // on Found: state.decodedValue
+
+// Counts the characters of state.cityText before its trailing spaces, from
+// 18 down; puts a zero there and makes it the city's length.
+void trimCityText();
+
+// Puts the city's ZIP code (state.decodedValue) into the zip field and
+// state.zipText, and makes the zip field complete.
+void showZipOfCity();
+
+}  // namespace havrel
