@@ -54,6 +54,8 @@ void pushExtendedKey(std::uint8_t scanCode) {
     pushKey(scanCode);
 }
 
+int pendingKeys() { return static_cast<int>(count); }
+
 void clearKeys() {
     head = 0;
     count = 0;

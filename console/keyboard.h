@@ -50,6 +50,7 @@ void pumpInput(int waitMs);  // no-op without a backend
 void pushKey(std::uint8_t code);
 void pushExtendedKey(std::uint8_t scanCode);
 void clearKeys();
+int pendingKeys();  // codes in the queue not yet read
 
 // How long keyWaiting may sleep on the terminal when no key is pending: short
 // enough to feel instant, long enough that an idle form costs no CPU.
