@@ -15,6 +15,7 @@ std::vector<MouseStep> script;
 std::size_t nextStep = 0;
 int reads = 0;
 int shown = 0;
+int hides = 0;
 std::int16_t setX = 0, setY = 0;
 std::uintptr_t shallowest = 0, deepest = 0;
 
@@ -32,7 +33,10 @@ console::MouseReading scriptedRead() {
 constexpr console::MouseDriver ScriptedDriver{
     [] { return console::MouseDriverPresent; },
     [] { ++shown; },
-    [] { --shown; },
+    [] {
+        --shown;
+        ++hides;
+    },
     scriptedRead,
     [](std::int16_t x, std::int16_t y) {
         setX = x;
@@ -52,6 +56,7 @@ void freshForm(bool withMouse) {
     nextStep = 0;
     reads = 0;
     shown = 0;
+    hides = 0;
     setX = setY = 0;
     shallowest = deepest = 0;
     if (withMouse) {
@@ -83,6 +88,7 @@ void scriptMouse(std::vector<MouseStep> steps) {
 
 int mouseReads() { return reads; }
 int pointerShown() { return shown; }
+int pointerHides() { return hides; }
 std::int16_t pointerX() { return setX; }
 std::int16_t pointerY() { return setY; }
 long mouseStackSpread() { return static_cast<long>(shallowest - deepest); }

@@ -34,6 +34,7 @@ void runUntilKeysRead();
 void scriptMouse(std::vector<MouseStep> steps);
 int mouseReads();              // reads made of the scripted driver so far
 int pointerShown();            // show calls less hide calls
+int pointerHides();            // hide calls: one per button redraw
 std::int16_t pointerX();       // last position set through the driver
 std::int16_t pointerY();
 // Bytes of stack between the shallowest and the deepest driver read: stays
