@@ -56,6 +56,21 @@ std::int32_t readCountAt(std::int32_t offset) {
     return state.decodedValue;
 }
 
+// Both counts and the length, with the file open in state.dataFileHandle.
+LocateResult readCountsAndClose() {
+    state.zipRecordCount = readCountAt(0);
+    state.cityRecordCount = readCountAt(cityTableOffset(state.zipRecordCount));
+    std::int64_t length = fileLength(state.dataFileHandle);
+    closeFile(state.dataFileHandle);
+
+    char problem[160];
+    if (!checkDataFileShape(state.zipRecordCount, state.cityRecordCount, length, problem, sizeof problem)) {
+        std::fprintf(stderr, "havrel: %s: damaged data file: %s\n", state.dataFilePath.data(), problem);
+        return LocateResult::Damaged;
+    }
+    return LocateResult::Found;
+}
+
 }  // namespace
 
 bool walkSearchPath(const char* value, PathSyntax syntax, std::size_t capacity, bool (*tryOpen)(const char* candidate)) {
@@ -119,17 +134,12 @@ LocateResult locateDataFile() {
         console::printPlain("in your path.\n");
         return LocateResult::NotFound;
     }
-    state.zipRecordCount = readCountAt(0);
-    state.cityRecordCount = readCountAt(cityTableOffset(state.zipRecordCount));
-    std::int64_t length = fileLength(state.dataFileHandle);
-    closeFile(state.dataFileHandle);
+    return readCountsAndClose();
+}
 
-    char problem[160];
-    if (!checkDataFileShape(state.zipRecordCount, state.cityRecordCount, length, problem, sizeof problem)) {
-        std::fprintf(stderr, "havrel: %s: damaged data file: %s\n", state.dataFilePath.data(), problem);
-        return LocateResult::Damaged;
-    }
-    return LocateResult::Found;
+LocateResult readDataFileCounts() {
+    state.dataFileHandle = openReadOnly(state.dataFilePath.data());
+    return readCountsAndClose();
 }
 
 }  // namespace havrel

@@ -18,6 +18,12 @@ enum class LocateResult {
 // beside the running executable, then in the installed data directory.
 LocateResult locateDataFile();
 
+// Reads both record counts of the file at state.dataFilePath and checks them
+// and the file's length against the format's limits: Found, or Damaged with
+// a line on standard error. Part of locateDataFile, for callers that already
+// know the path.
+LocateResult readDataFileCounts();
+
 // How a search path is written: the separator between elements and the one
 // between a directory and a file name.
 struct PathSyntax {
