@@ -1,0 +1,53 @@
+// Turning a checked ZIP list into the two tables of a data file, and writing
+// the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zip_list.h"
+
+namespace keru {
+
+struct ZipRange {
+    std::int32_t start;
+    std::int32_t end;   // inclusive
+    std::int32_t city;  // city record number, from 1
+};
+
+struct City {
+    std::string state;      // two letters
+    std::string name;       // at most 18 bytes, not padded
+    std::int32_t zipIndex;  // number of the range that holds the city's lowest ZIP code, from 1
+};
+
+// A name that did not fit and what it became.
+struct ShortenedName {
+    std::string state;
+    std::string original;
+    std::string stored;
+    bool merged;  // the record also holds another name of the list
+};
+
+struct Tables {
+    std::vector<ZipRange> ranges;  // in ascending order, not overlapping
+    std::vector<City> cities;      // in data file order
+    std::vector<ShortenedName> shortened;  // by state, then original name
+};
+
+// One city record per state and stored name, ordered as the lookups search
+// them; one range per run of consecutive ZIP codes of the same city record.
+// Rows must be in ascending ZIP order without repeats, as readZipList gives.
+Tables makeTables(const std::vector<ZipRow>& rows);
+
+// The exact bytes of the data file; the unused bytes of both count slots are
+// spaces.
+std::string dataFileBytes(const Tables& tables);
+
+// Writes bytes to a temporary file beside path and renames it into place, so
+// that path holds either its old contents or all of the new ones. On failure
+// says why in problem.
+bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& problem);
+
+}  // namespace keru

@@ -1,0 +1,27 @@
+// Text in keru's input and output is UTF-8; the data file holds code page 437
+// bytes. These convert between the two, and raise names to capitals.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace keru {
+
+// The code page 437 bytes of a UTF-8 text. Only printable characters convert:
+// ASCII 32..126 and the 128 characters of the upper half. The control codes
+// and the glyphs that share their bytes (among them 13 and 26, which a text
+// mode reader would take as line end and file end) are refused. On failure
+// gives nothing and says why in problem.
+std::optional<std::string> toCp437(std::string_view utf8, std::string& problem);
+
+// The UTF-8 text of code page 437 bytes; a byte below 32 or 127 comes out as
+// U+FFFD, which no valid file holds.
+std::string toUtf8(std::string_view cp437);
+
+// Raises "a".."z" and those accented small letters whose capital code page
+// 437 also has (for instance é to É); every other byte stays.
+std::string toCapitals(std::string_view cp437);
+
+}  // namespace keru

@@ -1,0 +1,23 @@
+// City names as the data file stores them: capitals, single spaces, and at
+// most 18 characters, long names shortened the way the postal service
+// abbreviates them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace keru {
+
+inline constexpr std::size_t NameWidth = 18;
+
+// Trims spaces at both ends, makes every run of spaces one space and raises
+// the letters to capitals (code page 437 bytes in and out).
+std::string normaliseName(std::string_view cp437);
+
+// A normalised name fitted into NameWidth: a name that already fits is kept.
+// A longer one has its words abbreviated one at a time, from the last word
+// back, until it fits (NORTH to N, SAINT to ST, SPRINGS to SPGS, ...), and
+// is then cut to NameWidth if it still does not fit.
+std::string shortenName(const std::string& name);
+
+}  // namespace keru
