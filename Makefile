@@ -23,6 +23,14 @@ bench:
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BUILD)-bench/bench/havrel_bench
 
+# The data file fuzzer, with clang's libFuzzer and sanitizers; FUZZ_SECONDS long.
+FUZZ_SECONDS ?= 60
+fuzz:
+	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DHAVREL_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target data_file_fuzz
+	mkdir -p $(BUILD)-fuzz/corpus
+	$(BUILD)-fuzz/fuzz/data_file_fuzz -max_total_time=$(FUZZ_SECONDS) $(BUILD)-fuzz/corpus fuzz/corpus
+
 install: build
 	cmake --install $(BUILD)
 

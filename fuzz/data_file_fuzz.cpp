@@ -1,0 +1,82 @@
+// Fuzz target for the data file readers: any bytes as keru.dat, then a
+// lookup of each kind and a few browse steps. A file that the start-up check
+// accepts must never make a reader crash, hang or read outside its buffers.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "app/form_state.h"
+#include "app/main_loop.h"
+#include "console/keyboard.h"
+#include "console/mouse_driver.h"
+#include "console/screen.h"
+#include "postal/locate.h"
+#include "postal/lookups.h"
+
+namespace {
+
+// The first bytes of an input choose the queries; the rest is the file.
+constexpr std::size_t QueryBytes = 12;
+
+const std::string& scratchPath() {
+    static const std::string path = "/tmp/havrel-fuzz-" + std::to_string(::getpid()) + ".dat";
+    return path;
+}
+
+bool writeScratch(const std::uint8_t* data, std::size_t size) {
+    int fd = ::open(scratchPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, data, size) == static_cast<ssize_t>(size);
+    ::close(fd);
+    return ok;
+}
+
+// The start-up check, with its one line on standard error kept quiet.
+bool accepted() {
+    int saved = ::dup(2);
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::dup2(null, 2);
+    bool ok = havrel::readDataFileCounts() == havrel::LocateResult::Found;
+    ::dup2(saved, 2);
+    ::close(null);
+    ::close(saved);
+    return ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace havrel;
+    if (size < QueryBytes || !writeScratch(data + QueryBytes, size - QueryBytes)) return 0;
+    state = FormState{};
+    console::clearKeys();
+    console::uninstallMouseDriver();
+    console::resetScreen();
+    startForm();
+    std::snprintf(state.dataFilePath.data(), state.dataFilePath.size(), "%s", scratchPath().c_str());
+    if (!accepted()) return 0;
+
+    for (int k = 0; k < 5; ++k) state.zipText[k] = static_cast<char>('0' + data[k] % 10);
+    state.zipLength = 5;
+    lookUpZip();
+
+    state.stateText[0] = static_cast<char>(data[5]);
+    state.stateText[1] = static_cast<char>(data[6]);
+    state.stateLength = 2;
+    state.cityLength = static_cast<std::int16_t>(1 + data[7] % 18);
+    for (int k = 0; k < state.cityLength; ++k) state.cityText[k] = static_cast<char>(data[(8 + k) % QueryBytes]);
+    lookUpCity();
+
+    state.zipLength = 5;
+    state.currentCityIndex = data[11] % 2 ? 0 : state.cityRecordCount + 1;
+    for (int step = 0; step < 3; ++step) {
+        browseNext();
+        browsePrevious();
+        browsePrevious();
+    }
+    return 0;
+}
