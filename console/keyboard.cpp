@@ -17,9 +17,7 @@ Backend source;
 
 void setBackend(const Backend& b) { source = b; }
 
-void startBackend() {
-    if (source.start) source.start();
-}
+bool startBackend() { return source.start ? source.start() : true; }
 
 void pumpInput(int waitMs) {
     if (source.pump) source.pump(waitMs);

@@ -37,14 +37,16 @@ std::uint8_t readKey();  // waits for a key; with no input source and no key, gi
 struct Backend {
     // Takes over the terminal; called once the data file has been found, so
     // that the messages before it still reach a plain standard output.
-    void (*start)() = nullptr;
+    // Gives false, having said why on standard error, when there is no
+    // terminal to take (standard input or output not one, unknown type).
+    bool (*start)() = nullptr;
     // Shows the cell memory, then reads pending input into the key queue and
     // the mouse adapter, waiting up to waitMs for some (0: not at all,
     // negative: until something arrives).
     void (*pump)(int waitMs) = nullptr;
 };
 void setBackend(const Backend& backend);
-void startBackend();         // no-op without a backend
+bool startBackend();         // false when the backend could not start; true without one
 void pumpInput(int waitMs);  // no-op without a backend
 
 void pushKey(std::uint8_t code);

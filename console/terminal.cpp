@@ -1,1 +1,321 @@
-// placeholder
+#include "console/terminal.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <clocale>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/cp437.h"
+#include "console/curses_wide.h"
+#include "console/key_reader.h"
+#include "console/keyboard.h"
+#include "console/mouse_adapter.h"
+#include "console/screen.h"
+
+namespace havrel::console {
+namespace {
+
+SCREEN* terminal = nullptr;
+bool unicode = false;  // the locale encodes UTF-8, so every glyph can be shown
+
+// Where the 80 x 25 screen stands, and whether it fits at all.
+bool layoutChanged = true;
+bool fits = false;
+int left = 0;
+int top = 0;
+int shownColumn = -1;  // the cursor as last shown
+int shownRow = -1;
+
+constexpr std::uint32_t AllRows = (1u << ScreenRows) - 1;
+
+// ---- Colours ------------------------------------------------------------
+
+// The PC's colour numbers are blue-green-red from bit 0; curses' run
+// red-green-blue, so bits 0 and 2 trade places.
+constexpr short CgaToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// How one attribute byte is drawn: curses attributes, colour pair, and
+// whether the character is hidden (foreground the same as background).
+struct CellStyle {
+    attr_t attributes = A_NORMAL;
+    short pair = 0;
+    bool blank = false;
+};
+std::array<CellStyle, 256> styles{};
+
+// 16 foregrounds on 8 backgrounds, one pair each. Where the foreground is
+// the background, nothing of the character may show, whatever the
+// terminal's palette or its idea of bold: draw a blank.
+CellStyle sixteenColourStyle(int fg, int bg) {
+    short pair = static_cast<short>(1 + bg * 16 + fg);
+    init_pair(pair, static_cast<short>(CgaToCurses[fg & 7] + ((fg & 8) ? 8 : 0)), CgaToCurses[bg]);
+    return {A_NORMAL, pair, fg == bg};
+}
+
+// 8 colours: a bright foreground is the dark one in bold. There are 64 pairs
+// with pair 0 fixed, so pair 1 + bg * 8 + fg leaves one combination out:
+// bright white on light grey borrows black on light grey in bold.
+CellStyle eightColourStyle(int fg, int bg) {
+    CellStyle style;
+    if (fg == bg) {  // nothing of the character shows; any ink will do
+        style.blank = true;
+        fg = bg ^ 7;
+    }
+    if (fg & 8) style.attributes = A_BOLD;
+    int ink = fg & 7;
+    int pair = 1 + bg * 8 + ink;
+    if (pair >= COLOR_PAIRS) {
+        ink = 0;
+        pair = 1 + bg * 8;
+    }
+    style.pair = static_cast<short>(pair);
+    init_pair(style.pair, CgaToCurses[ink], CgaToCurses[bg]);
+    return style;
+}
+
+// No colour (vt100): buttons and other light backgrounds in reverse video,
+// the fields underlined so that they still show as slots, bright in bold and
+// dark grey dim.
+CellStyle monochromeStyle(int fg, int bg) {
+    CellStyle style;
+    style.blank = fg == bg;
+    if (bg == 7) style.attributes |= A_REVERSE;
+    if (fg == 8) style.attributes |= A_DIM;
+    if (fg > 8) style.attributes |= A_BOLD;
+    if (bg == 0 && fg > 8) style.attributes |= A_UNDERLINE;
+    return style;
+}
+
+void setUpStyles() {
+    CellStyle (*styleFor)(int, int) = monochromeStyle;
+    if (has_colors() && start_color() == OK) {
+        if (COLORS >= 16 && COLOR_PAIRS > 128) {
+            styleFor = sixteenColourStyle;
+        } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+            styleFor = eightColourStyle;
+        }
+    }
+    // Bit 7, blink, is never set by the form and is ignored.
+    for (int attribute = 0; attribute < 128; ++attribute) {
+        styles[attribute] = styleFor(attribute & 15, attribute >> 4);
+        styles[attribute + 128] = styles[attribute];
+    }
+}
+
+// ---- Presenting the cell memory ------------------------------------------
+
+void drawCell(int column, int row) {
+    std::uint8_t character = cellCharacter(column, row);
+    const CellStyle& style = styles[cellAttribute(column, row)];
+    if (style.blank) character = ' ';
+    int y = top + row - 1;
+    int x = left + column - 1;
+    // The bottom right cell of a terminal reports ERR though it is drawn.
+    if (unicode) {
+        wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(character)), L'\0'};
+        cchar_t cell;
+        setcchar(&cell, text, style.attributes, style.pair, nullptr);
+        mvadd_wch(y, x, &cell);
+        return;
+    }
+    AsciiGlyph glyph = cp437ToAscii(character);
+    chtype shown = static_cast<unsigned char>(glyph.ascii);
+    if (glyph.lineDrawing != '\0') {
+        chtype line = NCURSES_ACS(glyph.lineDrawing);
+        // Without line drawing curses maps the letter to its own ASCII guess;
+        // ours reads better.
+        if (line & A_ALTCHARSET) shown = line;
+    }
+    mvaddch(y, x, shown | style.attributes | COLOR_PAIR(style.pair));
+}
+
+void drawSizeNotice() {
+    char size[64];
+    std::snprintf(size, sizeof size, "This one is %d x %d.", COLS, LINES);
+    const char* lines[] = {"Havrel needs a terminal", "of at least 80 x 25.", size};
+    int row = LINES / 2 - 1;
+    for (const char* line : lines) {
+        int length = static_cast<int>(std::strlen(line));
+        int column = COLS > length ? (COLS - length) / 2 : 0;
+        mvaddnstr(row++, column, line, COLS);
+    }
+}
+
+void layOut() {
+    fits = COLS >= ScreenColumns && LINES >= ScreenRows;
+    left = fits ? (COLS - ScreenColumns) / 2 : 0;
+    top = fits ? (LINES - ScreenRows) / 2 : 0;
+    setMouseOrigin(left, top);
+    erase();
+    curs_set(fits ? 1 : 0);
+    if (!fits) drawSizeNotice();
+}
+
+// Draws the rows changed since the last call and puts the terminal's cursor
+// on the console's; curses sends only the cells that differ.
+void present() {
+    std::uint32_t rows = takeDirtyRows();
+    bool changed = rows != 0;
+    if (layoutChanged) {
+        layoutChanged = false;
+        layOut();
+        rows = AllRows;
+        changed = true;
+    }
+    if (fits) {
+        for (int row = 1; row <= ScreenRows; ++row) {
+            if (!(rows & (1u << (row - 1)))) continue;
+            for (int column = 1; column <= ScreenColumns; ++column) drawCell(column, row);
+        }
+        int column = left + cursorColumn() - 1;
+        int row = top + cursorRow() - 1;
+        if (column != shownColumn || row != shownRow) changed = true;
+        shownColumn = column;
+        shownRow = row;
+        move(row, column);
+    }
+    if (changed) refresh();
+}
+
+// ---- Input ----------------------------------------------------------------
+
+// Reads everything curses has or can read without waiting; true if anything
+// came.
+bool readInput() {
+    bool any = false;
+    wint_t code;
+    for (;;) {
+        int kind = get_wch(&code);
+        if (kind == ERR) return any;
+        any = true;
+        if (kind != KEY_CODE_YES) {
+            takeKey(false, code);
+        } else if (code == KEY_RESIZE) {
+            layoutChanged = true;
+        } else if (code == KEY_MOUSE) {
+            takeMouseEvents();
+        } else {
+            takeKey(true, code);
+        }
+    }
+}
+
+void pump(int waitMs) {
+    if (!terminal) return;
+    present();
+    // Poll only once curses has nothing buffered: it may hold bytes it read
+    // earlier. A resize interrupts the poll and comes as KEY_RESIZE.
+    if (!readInput() && waitMs != 0) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        ::poll(&input, 1, waitMs < 0 ? -1 : waitMs);
+        readInput();
+    }
+    if (layoutChanged) present();
+}
+
+// ---- Terminal life ----------------------------------------------------------
+
+// Signals that end the process: give the terminal back, then let the
+// default action end it, so that the exit status tells the signal.
+constexpr int EndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+void giveBackAndReraise(int signalNumber) {
+    stopMotionReports();
+    if (terminal) endwin();
+    // SA_RESETHAND has put the default action back; SA_NODEFER lets the
+    // signal through at once.
+    std::raise(signalNumber);
+}
+
+void installEndingHandlers() {
+    for (int signalNumber : EndingSignals) {
+        struct sigaction current {};
+        sigaction(signalNumber, nullptr, &current);
+        if (current.sa_handler == SIG_IGN) continue;  // e.g. SIGHUP under nohup
+        struct sigaction action {};
+        action.sa_handler = giveBackAndReraise;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+// Ctrl+Z: curses' own handler gives the terminal back, stops and takes it
+// again on resuming, but it knows nothing of the motion reports.
+struct sigaction cursesSuspend {};
+
+void suspend(int signalNumber) {
+    bool motion = stopMotionReports();
+    cursesSuspend.sa_handler(signalNumber);
+    if (motion) startMotionReports();
+}
+
+void wrapSuspendHandler() {
+    sigaction(SIGTSTP, nullptr, &cursesSuspend);
+    if ((cursesSuspend.sa_flags & SA_SIGINFO) || cursesSuspend.sa_handler == SIG_DFL ||
+        cursesSuspend.sa_handler == SIG_IGN)
+        return;
+    struct sigaction action = cursesSuspend;
+    action.sa_handler = suspend;
+    sigaction(SIGTSTP, &action, nullptr);
+}
+
+bool start() {
+    if (terminal) return true;
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+        std::fputs("havrel: standard input and output must be a terminal\n", stderr);
+        return false;
+    }
+    std::setlocale(LC_CTYPE, "");
+    unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    // Before curses starts, so that it leaves these signals to us.
+    installEndingHandlers();
+    terminal = newterm(nullptr, stdout, stdin);
+    if (!terminal) {
+        const char* type = std::getenv("TERM");
+        std::fprintf(stderr, "havrel: cannot use terminal type \"%s\"\n", type ? type : "");
+        return false;
+    }
+    set_term(terminal);
+    wrapSuspendHandler();
+    // cbreak, not raw: Ctrl+C ends the program, as a break does on the PC.
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(25);  // a lone ESC ends the form, so it must not linger
+    setUpStyles();
+    defineKeySequences();
+    setPlainOutput(-1);  // the screen now belongs to curses
+    layoutChanged = true;
+    shownColumn = shownRow = -1;
+    return true;
+}
+
+}  // namespace
+
+void useTerminal() {
+    setBackend({start, pump});
+    installMouseDriver(terminalMouseDriver());
+}
+
+void stopTerminal() {
+    if (!terminal) return;
+    stopMotionReports();
+    mousemask(0, nullptr);
+    endwin();
+    delscreen(terminal);
+    terminal = nullptr;
+}
+
+}  // namespace havrel::console

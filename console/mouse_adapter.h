@@ -1,0 +1,23 @@
+// The mouse driver on the terminal's own mouse reports, read from the same
+// input as the keys. Reporting starts when the form resets the driver.
+#pragma once
+
+#include "console/mouse_driver.h"
+
+namespace havrel::console {
+
+MouseDriver terminalMouseDriver();
+
+// Takes every mouse report curses holds; called when a read gives KEY_MOUSE.
+void takeMouseEvents();
+
+// Where the 80 x 25 screen stands in the terminal, 0-based.
+void setMouseOrigin(int column, int row);
+
+// Turn the pointer motion reports off (saying whether they were on) and on
+// again, around a suspension and before the terminal is given back. Only
+// write(2), so signal handlers may call them.
+bool stopMotionReports();
+void startMotionReports();
+
+}  // namespace havrel::console
