@@ -131,7 +131,7 @@ bool queryZip(const std::string& zip, std::FILE* out) {
 }
 
 bool queryCity(const std::string& stateText, const std::string& prefix, bool all, std::FILE* out) {
-    std::string query = stateText + " " + prefix;
+    std::string query = prefix.empty() ? stateText : stateText + " " + prefix;
     std::string problem;
     std::optional<std::string> typed = toCp437(prefix, problem);
     if (!typed) {
@@ -143,7 +143,10 @@ bool queryCity(const std::string& stateText, const std::string& prefix, bool all
         fail(query, "a state is two letters");
         return false;
     }
-    // A full name too long for the file is looked up as the file stores it.
+    // Names are stored in capitals; raising the prefix also finds the
+    // accented capitals that the search's own folding leaves alone. A full
+    // name too long for the file is looked up as the file stores it.
+    *typed = toCapitals(*typed);
     if (typed->size() > NameWidth) typed = shortenName(normaliseName(*typed));
     std::string key = stateText + *typed;
 

@@ -1,0 +1,72 @@
+// Building a data file from a ZIP list, byte for byte, and dumping it back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "build.h"
+#include "check.h"
+#include "dump.h"
+#include "run_keru.h"
+#include "sample.h"
+#include "zip_list.h"
+
+namespace keru {
+namespace {
+
+Tables tablesOf(const std::string& csv) {
+    std::vector<std::string> problems;
+    std::vector<ZipRow> rows = readZipList("sample.csv", csv, problems);
+    EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems[0]);
+    return makeTables(rows);
+}
+
+TEST(Build, GivesTheExactBytesOfTheSample) {
+    std::string bytes = dataFileBytes(tablesOf(test::SampleCsv));
+    EXPECT_EQ(bytes, test::sampleDataFile());
+    EXPECT_TRUE(checkDataFile(bytes).empty());
+}
+
+TEST(Build, ListsTheShortenedNamesAndWhetherTheyMerged) {
+    Tables tables = tablesOf(test::SampleCsv);
+    ASSERT_EQ(tables.shortened.size(), 2u);
+    EXPECT_EQ(tables.shortened[0].state, "PA");
+    EXPECT_EQ(tables.shortened[0].original, "MOUNT PLEASANT MILLS");
+    EXPECT_EQ(tables.shortened[0].stored, "MOUNT PLEASANT MLS");
+    EXPECT_TRUE(tables.shortened[0].merged);
+    EXPECT_EQ(tables.shortened[1].original, "WHITE RIVER JUNCTION");
+    EXPECT_EQ(tables.shortened[1].stored, "WHITE RIVER JCT");
+    EXPECT_FALSE(tables.shortened[1].merged);
+}
+
+TEST(Build, DumpGivesTheNormalisedListAndBuildingThatGivesTheSameBytes) {
+    std::string bytes = dataFileBytes(tablesOf(test::SampleCsv));
+    std::string dumped = dumpDataFile(bytes);
+    EXPECT_EQ(dumped, test::SampleDump);
+    EXPECT_EQ(dataFileBytes(tablesOf(dumped)), bytes);
+}
+
+TEST(Build, ASingleRowMakesOneRangeAndOneCity) {
+    EXPECT_EQ(dataFileBytes(tablesOf("zip,city,state\n12345,Solo,TX\n")),
+              havrel::fixture::dataFileBytes({{12345, 12345, 1}}, {{"TX", "SOLO", 1}}));
+}
+
+TEST(WriteFileAtomically, ReplacesTheFileWholeAndLeavesNothingElse) {
+    std::string dir = havrel::fixture::makeTempDir();
+    std::string path = havrel::fixture::writeFile(dir + "/keru.dat", "old contents");
+    std::string problem;
+    ASSERT_TRUE(writeFileAtomically(path, "new", problem)) << problem;
+    EXPECT_EQ(test::readFile(path), "new");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"keru.dat"}) << "a temporary file was left behind";
+    havrel::fixture::removeTree(dir);
+}
+
+TEST(WriteFileAtomically, SaysWhyWhenTheDirectoryIsMissing) {
+    std::string problem;
+    EXPECT_FALSE(writeFileAtomically("/nonexistent-keru-dir/keru.dat", "x", problem));
+    EXPECT_NE(problem.find("/nonexistent-keru-dir/keru.dat"), std::string::npos) << problem;
+}
+
+}  // namespace
+}  // namespace keru

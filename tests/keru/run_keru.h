@@ -1,0 +1,20 @@
+// Runs the keru binary as a user would, capturing what it writes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace keru::test {
+
+struct Run {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs keru with args in directory dir, input on its standard input.
+Run runKeru(const std::vector<std::string>& args, const std::string& dir, const std::string& input = "");
+
+std::string readFile(const std::string& path);
+
+}  // namespace keru::test
