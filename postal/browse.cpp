@@ -60,10 +60,7 @@ void showCityRecord() {
     state.dataFileHandle = openReadOnly(state.dataFilePath.data());
     bool shown = state.dataFileHandle >= 0 && readAndShowRecord();
     closeFile(state.dataFileHandle);
-    if (shown) {
-        placeCursorInFocusedField();
-        drawNavButtons(NavBoth);
-    } else {
+    if (!shown) {
         // Never leave the last city standing as if it were this record's.
         console::setCursor(FieldColumn, CityRow);
         console::printPlain("                  ");
@@ -72,8 +69,11 @@ void showCityRecord() {
         state.cityLength = 0;
         state.stateLength = 0;
         showCityMessage(FileErrorMessage);
-        placeCursorInFocusedField();
     }
+    placeCursorInFocusedField();
+    // The step was taken, readable or not, so neither direction is barred:
+    // a look left disabled by an earlier refusal would now be wrong.
+    drawNavButtons(NavBoth);
     // One step per click: hold here until the left button is let go.
     if (state.mouseEnabled == 1) {
         while (state.mouseLeftDown == 1) mouseService(MousePoll);

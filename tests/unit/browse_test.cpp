@@ -299,6 +299,9 @@ TEST_F(Browse, ARecordThatCannotBeShownGivesTheFileErrorAndNoStaleCity) {
         harness::pressExtended(console::scan::PageDown);
         ASSERT_EQ(harness::cityField(), Cities[1].name);
         if (c.removeFile) std::remove(path.c_str());
+        // As an earlier refusal would leave them: the step that fails is no
+        // refusal and must not keep that look.
+        drawNavButtons(NavNone);
         harness::pressExtended(console::scan::PageDown);
         EXPECT_EQ(cells(CityRow, 37, 54), padded(FileErrorMessage));
         EXPECT_EQ(uniformAttribute(CityRow, 37, 51), attr::Message);
@@ -308,6 +311,8 @@ TEST_F(Browse, ARecordThatCannotBeShownGivesTheFileErrorAndNoStaleCity) {
         EXPECT_EQ(console::cursorColumn(), FieldColumn);
         EXPECT_EQ(console::cursorRow(), CityRow);
         EXPECT_EQ(console::currentAttribute(), attr::FieldText);
+        EXPECT_EQ(previousLook(), attr::Button);
+        EXPECT_EQ(nextLook(), attr::Button);
     }
 }
 
