@@ -43,6 +43,13 @@ TEST_F(Cli, BuildWithBadRowsReportsThemAndLeavesTheOutputAlone) {
               "bad.csv:4: state \"N\" is not two letters\n"
               "keru: 3 fault(s) in bad.csv; nothing written\n");
     EXPECT_EQ(test::readFile(dir + "/kept.dat"), "old");
+
+    // A header alone would make a file with no record, which no lookup can use.
+    havrel::fixture::writeFile(dir + "/empty.csv", "zip,city,state\r\n");
+    run = runKeru({"build", "empty.csv", "-o", "kept.dat"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "keru: empty.csv holds no ZIP code; nothing written\n");
+    EXPECT_EQ(test::readFile(dir + "/kept.dat"), "old");
 }
 
 TEST_F(Cli, CheckAndDump) {
