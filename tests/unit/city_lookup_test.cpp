@@ -137,6 +137,9 @@ TEST_F(CityLookup, AnEighteenLetterCityLooksUpWithoutEnter) {
     openForm(Ranges, Cities);
     type("\t\tNYABCDEFGHIJKLMNOPQR");
     expectMatchShown("ABCDEFGHIJKLMNOPQR", "NY", "10001", 2);
+    // The field stays full: any key, even one it does not take, looks up again.
+    type("1");
+    expectMatchShown("ABCDEFGHIJKLMNOPQR", "NY", "10001", 2);
 }
 
 TEST_F(CityLookup, NothingMatchingShowsTheMessage) {
