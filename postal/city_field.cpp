@@ -15,6 +15,8 @@ void showCityMessage(const char* text) {
     console::setTextAttribute(attr::Message);
     console::printAtCursor("%s", text);
     console::setTextAttribute(attr::FieldText);
+    // A typed name longer than the message would show through after it.
+    for (auto at = static_cast<std::int16_t>(std::strlen(text)); at < CityCapacity; ++at) console::printPlain(" ");
 }
 
 ZipOfCity readZipOfCity(const Code& zipIndex) {

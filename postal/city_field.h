@@ -7,8 +7,8 @@
 
 namespace havrel {
 
-// A one-line message in light red at the start of the city field; the
-// attribute goes back to 0x0E.
+// A one-line message in light red at the start of the city field, the rest
+// of the field's text cells blanked; the attribute goes back to 0x0E.
 void showCityMessage(const char* text);
 
 // The ZIP code a city's zip index names: the start of that zip range record,

@@ -99,7 +99,7 @@ const EditCase EditCases[] = {
     {"a full city keeps further letters out", "\tABCDEFGHIJKLMNOPQR\t\tT", "", "ABCDEFGHIJKLMNOPQR", "RT",
      FocusCity, 55, 14, attr::ButtonDisabled},
     {"a full city with a state looks up", "\t\tNYABCDEFGHIJKLMNOPQR", "", "", "NY", FocusCity, 37, 14,
-     attr::ButtonDisabled, "MATCH NOT FOUNDPQR"},  // the message covers 15 of the 18 letters
+     attr::ButtonDisabled, "MATCH NOT FOUND   "},  // no typed letter shows after the message
     {"enter with state and city looks up", "\t\tNYNEW Y\r", "10001", "NEW YORK", "NY", FocusCity, 45, 14,
      attr::Button},
     {"a city key blanks a found zip", "90210\t1", "", "BEVERLY HILLS", "CA", FocusCity, 50, 14,
