@@ -41,7 +41,8 @@ TEST(Cp437, ConvertsPrintableCharactersAndRefusesTheRest) {
         const char* problem;
     } cases[] = {
         {"Ca\xC3\xB1on", "Ca\xA4on", ""},                 // ñ
-        {"\xE2\x96\x88\xC2\xA0", "\xDB\xFF", ""},         // full block, no-break space
+        {"\xE2\x96\x88", "\xDB", ""},                     // full block
+        {"A\xC2\xA0" "B", nullptr, "U+00A0"},           // no-break space: byte 255 shows as a blank
         {"a\xE2\x86\x92" "b", nullptr, "U+2192"},         // the arrow that would be byte 26
         {"\xE2\x99\xAA", nullptr, "U+266A"},              // the note that would be byte 13
         {"a\rb", nullptr, "U+000D"},
@@ -66,7 +67,7 @@ TEST(Cp437, ConvertsPrintableCharactersAndRefusesTheRest) {
 
 TEST(Cp437, EveryPrintableByteSurvivesTheRoundTrip) {
     for (int byte = 32; byte < 256; ++byte) {
-        if (byte == 127) continue;
+        if (byte == 127 || byte == 255) continue;  // a picture of a control code, and a blank
         std::string one(1, static_cast<char>(byte));
         std::string problem;
         EXPECT_EQ(toCp437(toUtf8(one), problem), std::optional<std::string>(one)) << byte;

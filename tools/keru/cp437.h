@@ -9,11 +9,12 @@
 
 namespace keru {
 
-// The code page 437 bytes of a UTF-8 text. Only printable characters convert:
-// ASCII 32..126 and the 128 characters of the upper half. The control codes
-// and the glyphs that share their bytes (among them 13 and 26, which a text
-// mode reader would take as line end and file end) are refused. On failure
-// gives nothing and says why in problem.
+// The code page 437 bytes of a UTF-8 text, by the screen's own table. Only
+// printable characters convert: ASCII 32..126 and the upper half but for 255,
+// which the screen shows blank. The control codes and the glyphs that share
+// their bytes (among them 13 and 26, which a text mode reader would take as
+// line end and file end) are refused. On failure gives nothing and says why
+// in problem.
 std::optional<std::string> toCp437(std::string_view utf8, std::string& problem);
 
 // The UTF-8 text of code page 437 bytes; a byte below 32 or 127 comes out as
