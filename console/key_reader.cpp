@@ -63,9 +63,12 @@ constexpr Alias Aliases[] = {
 
 void defineKeySequences() {
     for (const Sequence& s : ExtraSequences) {
-        // 0: unbound. A negative answer means the bytes are a prefix of, or
-        // clash with, a listed key; leave those to the description.
-        if (key_defined(s.bytes) == 0) define_key(s.bytes, s.key);
+        // 0: unbound. Above KEY_MAX: bound to one of the description's own
+        // extended names (the Linux console so names \e[Z), which the form
+        // has no use for. A negative answer means the bytes are a prefix of,
+        // or clash with, a listed key; leave those to the description.
+        int bound = key_defined(s.bytes);
+        if (bound == 0 || bound > KEY_MAX) define_key(s.bytes, s.key);
     }
 }
 

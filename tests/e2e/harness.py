@@ -1,7 +1,7 @@
 """End-to-end harness: runs a real binary in tmux and reads the screen back.
 
 Each Terminal is one private tmux server (its own socket) with one pane of a
-given size and TERM. The program runs inside a small shell wrapper that
+given size and TERM. The program runs inside a small wrapper that
 records the terminal modes (stty -g) before and after it and its exit
 status, so tests can check that the terminal was given back. Screens are read
 with capture-pane, whose SGR codes are parsed into per-cell colours and
@@ -14,6 +14,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -218,13 +219,40 @@ def expected_diff(screen, expected, ignore=()):
 
 # ---- The terminal -------------------------------------------------------------
 
-_WRAPPER = """#!/bin/sh
-cd "$HAVREL_E2E_CWD" || exit 97
-stty -g > "$HAVREL_E2E_DIR/stty.before"
-"$@"
-echo $? > "$HAVREL_E2E_DIR/status.part"
-stty -g > "$HAVREL_E2E_DIR/stty.after"
-mv "$HAVREL_E2E_DIR/status.part" "$HAVREL_E2E_DIR/status"
+# The wrapper runs the program as a foreground job of its own, as a shell
+# with job control would: then Ctrl+C reaches only the program, and Ctrl+Z
+# really stops it (a stop signal to a process group whose parent is outside
+# its session, as tmux's pane is, is dropped by the kernel).
+_WRAPPER = r"""
+import os, signal, subprocess, sys
+directory = os.environ["HAVREL_E2E_DIR"]
+
+def save(name, text):
+    with open(os.path.join(directory, name + ".part"), "w") as f:
+        f.write(text)
+    os.replace(os.path.join(directory, name + ".part"), os.path.join(directory, name))
+
+def stty():
+    return subprocess.run(["stty", "-g"], capture_output=True, text=True).stdout
+
+os.chdir(os.environ["HAVREL_E2E_CWD"])
+save("stty.before", stty())
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+child = os.fork()
+if child == 0:
+    os.setpgid(0, 0)
+    os.tcsetpgrp(0, os.getpgrp())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    os.execvp(sys.argv[1], sys.argv[1:])
+os.setpgid(child, child)
+while True:
+    _, status = os.waitpid(child, os.WUNTRACED)
+    if not os.WIFSTOPPED(status):
+        break
+os.tcsetpgrp(0, os.getpgrp())
+save("stty.after", stty())
+code = 128 + os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS(status)
+save("status", str(code))
 """
 
 _BUTTON_CODES = {"left": 0, "middle": 1, "right": 2}
@@ -260,7 +288,7 @@ class Terminal:
                     "set -g remain-on-exit on\n"
                     "set -g history-limit 0\n"
                     'set -g default-terminal "%s"\n' % self.term)
-        wrapper = os.path.join(self.dir, "run.sh")
+        wrapper = os.path.join(self.dir, "run.py")
         with open(wrapper, "w") as f:
             f.write(_WRAPPER)
         env = {"HAVREL_E2E_DIR": self.dir, "HAVREL_E2E_CWD": self.cwd, "LANG": self.lang, "LC_ALL": self.lang}
@@ -268,7 +296,7 @@ class Terminal:
         args = ["new-session", "-d", "-s", "main", "-x", str(self.size[0]), "-y", str(self.size[1])]
         for key, value in env.items():
             args += ["-e", "%s=%s" % (key, value)]
-        self._tmux(["-f", conf] + args + ["--", "sh", wrapper] + self.command)
+        self._tmux(["-f", conf] + args + ["--", sys.executable, wrapper] + self.command)
 
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
@@ -375,7 +403,7 @@ class Terminal:
         return int(self.display("#{pane_pid}"))
 
     def program_pid(self):
-        """The wrapped program's pid: the wrapper shell's child."""
+        """The wrapped program's pid: the wrapper's child."""
         wrapper = self.pane_pid()
 
         def child():

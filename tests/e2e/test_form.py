@@ -1,0 +1,113 @@
+"""The form on the terminal: every cell and colour of the main screen, the
+cursor, typing, and the notice on a terminal too small for it."""
+
+import unittest
+
+import harness
+import images
+
+
+def notice_of(screen):
+    """The title box's row 6 wording, which is the program's own."""
+    return screen.text(6, 26, 54).strip()
+
+
+class Drawn(unittest.TestCase):
+    def check_form(self, t):
+        t.wait_cursor(37, 12)
+        t.wait_text(4, "Havrel for DOS", column=33)
+        screen = t.screen()
+        notice = notice_of(screen)
+        self.assertLessEqual(len(notice), 29)
+        self.assertEqual(harness.expected_diff(screen, images.main_screen(notice)), [])
+
+    def test_every_cell_at_80_by_25_and_centred_at_100_by_30(self):
+        for size in ((80, 25), (100, 30)):
+            with self.subTest(size=size):
+                t = harness.havrel(self, size=size)
+                self.check_form(t)
+                if size == (100, 30):
+                    # Around the screen: nothing drawn.
+                    whole = t.screen(centred=False)
+                    border = [whole.char(c, r) for r in range(1, 31) for c in range(1, 101)
+                              if not (11 <= c <= 90 and 3 <= r <= 27)]
+                    self.assertEqual(set(border), {" "})
+
+    def test_every_cell_on_eight_colour_terminals(self):
+        for term in ("screen", "linux"):
+            with self.subTest(term=term):
+                self.check_form(harness.havrel(self, term=term))
+
+    def test_tab_walks_the_fields(self):
+        t = harness.havrel(self)
+        t.wait_cursor(37, 12)
+        for cursor in ((37, 14), (37, 16), (37, 12), (37, 14)):
+            t.keys("Tab")
+            t.wait_cursor(*cursor)
+
+    def test_typing_a_zip_shows_its_city(self):
+        cases = [
+            ("10003", "NEW YORK", "NY"),
+            ("90212", "BEVERLY HILLS", "CA"),
+            ("99999", "MATCH NOT FOUND", ""),
+        ]
+        t = harness.havrel(self)
+        t.wait_cursor(37, 12)
+        for zip_code, city, state in cases:
+            with self.subTest(zip=zip_code):
+                t.type(zip_code)
+                t.wait_text(12, zip_code, column=37)
+                t.wait_text(14, city.ljust(18), column=37)
+                t.wait_text(16, state.ljust(2), column=37)
+                t.wait_cursor(42, 12)
+                screen = t.screen()
+                self.assertEqual(screen.attribute(37, 12), 0x0E)
+                t.keys("F10")
+                t.wait_text(12, "     ", column=37)
+
+
+class SmallTerminal(unittest.TestCase):
+    def test_notice_then_the_whole_form_after_growing(self):
+        t = harness.havrel(self, size=(60, 20))
+        t.wait_for(lambda: "needs a terminal" in t.screen(False).lines(), "the size notice")
+        text = t.screen(False).lines()
+        self.assertIn("80 x 25", text)
+        self.assertIn("60 x 20", text)
+        t.type("100")  # typed while too small: still taken
+        for size in ((80, 25), (100, 30)):
+            t.resize(*size)
+            t.wait_cursor(40, 12)
+            screen = t.screen()
+            expected = images.main_screen(notice_of(screen))
+            for i, digit in enumerate("100"):
+                expected[11][36 + i] = (digit, 0x0E)
+            self.assertEqual(harness.expected_diff(screen, expected), [])
+        t.resize(70, 30)
+        t.wait_for(lambda: "needs a terminal" in t.screen(False).lines(), "the notice again")
+        t.keys("Escape")
+        self.assertEqual(t.exit_status(), 0)
+
+
+class Monochrome(unittest.TestCase):
+    def test_vt100_works_by_keyboard_alone(self):
+        t = harness.havrel(self, term="vt100")
+        t.wait_cursor(37, 12)
+        screen = t.screen()
+        self.assertEqual(screen.text(12, 27, 35), "Zip Code:")
+        self.assertTrue(screen.cell(22, 18).reverse)   # the Help button
+        self.assertTrue(screen.cell(37, 12).underline)  # the zip field
+        t.type("00501")
+        t.wait_text(14, "HOLTSVILLE", column=37)
+        t.keys("PPage")
+        t.wait_text(14, "BEVERLY HILLS", column=37)
+        t.keys("NPage", "NPage")
+        t.wait_text(14, "NEW YORK  ", column=37)
+        t.keys("Tab")
+        t.wait_cursor(45, 14)
+        t.keys("Escape")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertEqual(t.modes(), harness.PLAIN_MODES)
+
+
+if __name__ == "__main__":
+    harness.main()

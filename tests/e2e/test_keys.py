@@ -1,0 +1,105 @@
+"""The key reader: what each terminal sends becomes the form's key codes,
+including sequences the terminal's description does not list, which would
+otherwise arrive as a lone ESC and end the form."""
+
+import unittest
+
+import harness
+
+E = "\x1b"
+
+# Sequences every terminal type must understand, and the codes they give.
+COMMON = [
+    (E + "[A", [0, 72]), (E + "[B", [0, 80]), (E + "[C", [0, 77]), (E + "[D", [0, 75]),
+    (E + "OA", [0, 72]), (E + "OD", [0, 75]),
+    (E + "[1~", [0, 71]), (E + "[4~", [0, 79]), (E + "[H", [0, 71]), (E + "[F", [0, 79]),
+    (E + "OH", [0, 71]), (E + "OF", [0, 79]),
+    (E + "[5~", [0, 73]), (E + "[6~", [0, 81]), (E + "[2~", [0, 82]), (E + "[3~", [0, 83]),
+    (E + "OP", [0, 59]), (E + "OS", [0, 62]), (E + "[11~", [0, 59]), (E + "[15~", [0, 63]),
+    (E + "[21~", [0, 68]), (E + "[Z", [0, 15]),
+    ("\x7f", [8]), ("\x08", [8]), ("\r", [13]), ("\n", [13]), ("\t", [9]),
+    ("a", [97]), ("Z", [90]), ("5", [53]),
+    ("\u00e9".encode(), [130]), ("\u00c7".encode(), [128]),   # UTF-8 letters of the code page
+    ("\u20ac".encode(), []),                                 # no such byte: dropped
+    (E, [27]),                                               # a lone ESC
+]
+
+# The Linux console's own function keys.
+LINUX = [(E + "[[A", [0, 59]), (E + "[[E", [0, 63])]
+
+TERMS = {
+    "xterm-256color": COMMON,
+    "tmux-256color": COMMON,
+    "screen": COMMON,
+    "linux": COMMON + LINUX,
+    "vt100": COMMON,
+}
+
+# Keys as tmux itself sends them for the pane's TERM.
+TMUX_KEYS = [
+    ("F1", [0, 59]), ("F10", [0, 68]), ("Home", [0, 71]), ("End", [0, 79]),
+    ("PPage", [0, 73]), ("NPage", [0, 81]), ("Up", [0, 72]), ("Down", [0, 80]),
+    ("Left", [0, 75]), ("Right", [0, 77]), ("BTab", [0, 15]), ("BSpace", [8]),
+    ("Enter", [13]), ("Tab", [9]), ("Escape", [27]), ("IC", [0, 82]), ("DC", [0, 83]),
+]
+
+SENTINEL = "key 46"  # '.', sent after each case to mark its end
+
+
+def codes_between(lines):
+    return [int(line.split()[1]) for line in lines[:-1] if line.startswith("key ")]
+
+
+class Keys(unittest.TestCase):
+    def run_cases(self, t, cases, send):
+        t.wait_ready()
+        for data, codes in cases:
+            with self.subTest(term=t.term, key=repr(data)):
+                seen = len(t.log_lines())
+                send(data)
+                t.type(".")
+                got = t.entries_after(seen, "codes for %r" % (data,), until=SENTINEL)
+                self.assertEqual(codes_between(got), codes)
+
+    def test_sequences_give_the_forms_codes(self):
+        for term, cases in TERMS.items():
+            t = harness.probe(self, term=term)
+            self.run_cases(t, cases, t.raw)
+
+    def test_tmux_keys_for_each_terminal_type(self):
+        for term in TERMS:
+            t = harness.probe(self, term=term)
+            self.run_cases(t, TMUX_KEYS, t.keys)
+
+    def test_c_locale_drops_characters_beyond_ascii(self):
+        t = harness.probe(self, lang="C")
+        self.run_cases(t, [("\u00e9".encode(), []), ("a", [97]), (E + "[1~", [0, 71])], t.raw)
+
+
+class FormKeys(unittest.TestCase):
+    """Keys that terminfo does not list, on the real form: they must not end it."""
+
+    def test_unlisted_keys_do_not_end_the_form(self):
+        cases = [
+            ("xterm-256color", [E + "[1~", E + "[4~", E + "[A", E + "[D"]),
+            ("linux", [E + "OP", E + "[[A"]),
+            ("screen", [E + "[H", E + "[F", E + "OA"]),
+        ]
+        for term, sequences in cases:
+            with self.subTest(term=term):
+                t = harness.havrel(self, term=term)
+                t.wait_cursor(37, 12)
+                for sequence in sequences:
+                    t.raw(sequence)
+                    if sequence in (E + "OP", E + "[[A"):  # F1: the help page, which any key closes
+                        t.wait_text(5, "Havrel Help", column=35)
+                        t.type(" ")
+                        t.wait_text(12, "Zip Code:", column=27)
+                t.type("1000")
+                t.wait_text(12, "1000", column=37)
+                t.keys("Escape")
+                self.assertEqual(t.exit_status(), 0)
+
+
+if __name__ == "__main__":
+    harness.main()
