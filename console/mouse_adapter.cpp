@@ -86,7 +86,7 @@ void setPosition(std::int16_t x, std::int16_t y) { mouse_events::setPosition(x, 
 
 MouseDriver terminalMouseDriver() { return {reset, show, hide, read, setPosition}; }
 
-void takeMouseEvents() {
+void takeMouseEvents(bool formShown) {
     // Several reports read at once come back newest first: take them all,
     // then hand them on oldest first.
     MEVENT events[64];
@@ -96,7 +96,7 @@ void takeMouseEvents() {
         int pressed = 0;
         int released = 0;
         for (const ButtonBits& b : Buttons) {
-            if (events[i].bstate & b.pressed) pressed |= b.driverBit;
+            if (formShown && (events[i].bstate & b.pressed)) pressed |= b.driverBit;
             if (events[i].bstate & b.released) released |= b.driverBit;
         }
         mouse_events::report(events[i].x, events[i].y, pressed, released);

@@ -9,7 +9,10 @@ namespace havrel::console {
 MouseDriver terminalMouseDriver();
 
 // Takes every mouse report curses holds; called when a read gives KEY_MOUSE.
-void takeMouseEvents();
+// While the form is not shown (the terminal too small) presses are dropped,
+// so that no click lands on a button nobody can see; releases still count,
+// so that a button held while the terminal shrank does not stay down.
+void takeMouseEvents(bool formShown);
 
 // Where the 80 x 25 screen stands in the terminal, 0-based.
 void setMouseOrigin(int column, int row);

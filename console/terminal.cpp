@@ -201,7 +201,7 @@ bool readInput() {
         } else if (code == KEY_RESIZE) {
             layoutChanged = true;
         } else if (code == KEY_MOUSE) {
-            takeMouseEvents();
+            takeMouseEvents(fits);
         } else {
             takeKey(true, code);
         }

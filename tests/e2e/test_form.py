@@ -73,7 +73,10 @@ class SmallTerminal(unittest.TestCase):
         text = t.screen(False).lines()
         self.assertIn("80 x 25", text)
         self.assertIn("60 x 20", text)
-        t.type("100")  # typed while too small: still taken
+        t.type("10")  # typed while too small: still taken
+        t.wait_for(lambda: t.display("#{mouse_any_flag}") == "1", "mouse reporting")
+        t.click(53, 18)  # where Close would be, but nothing shows it
+        t.type("0")
         for size in ((80, 25), (100, 30)):
             t.resize(*size)
             t.wait_cursor(40, 12)
