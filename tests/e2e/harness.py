@@ -303,7 +303,8 @@ class Terminal:
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def _tmux(self, args, check=True):
-        result = subprocess.run(["tmux", "-L", self.socket] + args, capture_output=True, text=True)
+        result = subprocess.run(["tmux", "-L", self.socket] + args, capture_output=True,
+                                encoding="utf-8", errors="replace")
         if check and result.returncode != 0:
             raise RuntimeError("tmux %s: %s" % (" ".join(args), result.stderr.strip()))
         return result.stdout
