@@ -148,7 +148,8 @@ int runMainLoop() {
         case LocateResult::Found:
             break;
     }
-    console::startBackend();
+    // The backend has said why on standard error when it cannot start.
+    if (!console::startBackend()) return 1;
     startForm();
     while (state.lastKey != console::KeyEscape) runPass();
     endForm();
