@@ -22,6 +22,7 @@ bench:
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DHAVREL_BENCH=ON -DBUILD_TESTING=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BUILD)-bench/bench/havrel_bench
+	HAVREL_BIN=$(abspath $(BUILD))-bench/havrel python3 tests/e2e/bench_cpu.py 3
 
 # The data file fuzzer, with clang's libFuzzer and sanitizers; FUZZ_SECONDS long.
 FUZZ_SECONDS ?= 60
