@@ -18,6 +18,7 @@
 #include "postal/lookups.h"
 #include "support/fixture.h"
 #include "support/form_harness.h"
+#include "support/form_on_file.h"
 
 namespace havrel {
 namespace {
@@ -56,11 +57,7 @@ harness::MouseStep onButtonRow(int buttons, int column) {
 int previousLook() { return uniformAttribute(ButtonRow, 30, 39); }
 int nextLook() { return uniformAttribute(ButtonRow, 44, 49); }
 
-std::string padded(const char* name) {
-    std::string text = name;
-    text.resize(CityCapacity, ' ');
-    return text;
-}
+std::string padded(const char* name) { return harness::padded(name, CityCapacity); }
 
 bool isLabelCell(int column, int row) {
     return row == ButtonRow && ((column >= 30 && column <= 39) || (column >= 44 && column <= 49));
@@ -82,16 +79,11 @@ std::string changesOutsideLabels(const console::ScreenImage& before, int cursorC
     return out;
 }
 
-class Browse : public testing::Test {
+class Browse : public harness::FormOnFile {
 protected:
-    void SetUp() override { dir = fixture::makeTempDir(); }
-    void TearDown() override { fixture::removeTree(dir); }
-
     // A fresh form on the fixture file, or on bytes of a test's own.
     void start(bool withMouse = false, const std::string& bytes = fixtureBytes()) {
-        harness::freshForm(withMouse);
-        path = fixture::writeFile(dir + "/keru.dat", bytes);
-        fixture::useDataFile(path, ZipCount, CityCount);
+        openForm(bytes, ZipCount, CityCount, withMouse);
     }
 
     // As after a lookup that found record `index`: a complete ZIP code on
@@ -120,9 +112,6 @@ protected:
         EXPECT_EQ(console::cellAttribute(42, ZipRow), attr::EmptyField);
         EXPECT_EQ(console::cellAttribute(39, StateRow), attr::EmptyField);
     }
-
-    std::string dir;
-    std::string path;
 };
 
 TEST_F(Browse, EachKeyStepsOrIsRefusedAtTheEnds) {

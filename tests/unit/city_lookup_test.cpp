@@ -13,34 +13,18 @@
 #include "postal/lookups.h"
 #include "support/fixture.h"
 #include "support/form_harness.h"
+#include "support/form_on_file.h"
 
 namespace havrel {
 namespace {
 
 using harness::cells;
+using harness::padded;
 using harness::type;
 using harness::uniformAttribute;
 
-std::string padded(std::string text, std::size_t width) {
-    text.resize(width, ' ');
-    return text;
-}
-
-class CityLookup : public ::testing::Test {
+class CityLookup : public harness::FormOnFile {
 protected:
-    void SetUp() override { dir = fixture::makeTempDir(); }
-    void TearDown() override { fixture::removeTree(dir); }
-
-    void openForm(const std::string& bytes, std::int32_t zipCount, std::int32_t cityCount) {
-        path = fixture::writeFile(dir + "/keru.dat", bytes);
-        harness::freshForm();
-        fixture::useDataFile(path, zipCount, cityCount);
-    }
-    void openForm(const std::vector<fixture::ZipRange>& ranges, const std::vector<fixture::City>& cities) {
-        openForm(fixture::dataFileBytes(ranges, cities), static_cast<std::int32_t>(ranges.size()),
-                 static_cast<std::int32_t>(cities.size()));
-    }
-
     // Types the state into its field, then the city and ENTER.
     static void lookUp(const std::string& stateText, const std::string& city) {
         type("\t\t" + stateText + city + "\r");
@@ -81,9 +65,6 @@ protected:
         EXPECT_EQ(uniformAttribute(ButtonRow, 44, 49), attr::ButtonDisabled);
         EXPECT_EQ(console::currentAttribute(), attr::FieldText);
     }
-
-    std::string dir;
-    std::string path;
 };
 
 // Cities in file order (state, then name, letters without regard to case),

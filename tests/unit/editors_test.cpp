@@ -12,6 +12,7 @@
 #include "form/geometry.h"
 #include "support/fixture.h"
 #include "support/form_harness.h"
+#include "support/form_on_file.h"
 
 namespace havrel {
 namespace {
@@ -31,23 +32,15 @@ const std::vector<fixture::City> Cities = {
     {"NY", "NEW YORK", 1},
 };
 
-class Editors : public ::testing::Test {
+class Editors : public harness::FormOnFile {
 protected:
     void SetUp() override {
-        dir = fixture::makeTempDir();
-        std::string path = fixture::writeFile(dir + "/keru.dat", fixture::dataFileBytes(Ranges, Cities));
-        harness::freshForm();
-        fixture::useDataFile(path, static_cast<std::int32_t>(Ranges.size()), static_cast<std::int32_t>(Cities.size()));
+        FormOnFile::SetUp();
+        openForm(Ranges, Cities);
     }
-    void TearDown() override { fixture::removeTree(dir); }
-
-    std::string dir;
 };
 
-std::string padded(std::string text, std::size_t width) {
-    text.resize(width, ' ');
-    return text;
-}
+using harness::padded;
 
 int previousLabelAttribute() { return uniformAttribute(ButtonRow, 30, 39); }
 int nextLabelAttribute() { return uniformAttribute(ButtonRow, 44, 49); }

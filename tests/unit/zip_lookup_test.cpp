@@ -12,18 +12,15 @@
 #include "postal/code.h"
 #include "support/fixture.h"
 #include "support/form_harness.h"
+#include "support/form_on_file.h"
 
 namespace havrel {
 namespace {
 
 using harness::cells;
+using harness::padded;
 using harness::type;
 using harness::uniformAttribute;
-
-std::string padded(std::string text, std::size_t width) {
-    text.resize(width, ' ');
-    return text;
-}
 
 std::string fiveDigits(std::int32_t zip) {
     char text[8];
@@ -31,22 +28,8 @@ std::string fiveDigits(std::int32_t zip) {
     return text;
 }
 
-class ZipLookup : public ::testing::Test {
+class ZipLookup : public harness::FormOnFile {
 protected:
-    void SetUp() override { dir = fixture::makeTempDir(); }
-    void TearDown() override { fixture::removeTree(dir); }
-
-    // A fresh form on a data file of these bytes and counts.
-    void openForm(const std::string& bytes, std::int32_t zipCount, std::int32_t cityCount) {
-        path = fixture::writeFile(dir + "/keru.dat", bytes);
-        harness::freshForm();
-        fixture::useDataFile(path, zipCount, cityCount);
-    }
-    void openForm(const std::vector<fixture::ZipRange>& ranges, const std::vector<fixture::City>& cities) {
-        openForm(fixture::dataFileBytes(ranges, cities), static_cast<std::int32_t>(ranges.size()),
-                 static_cast<std::int32_t>(cities.size()));
-    }
-
     // What the form holds after a lookup that found nothing, or could not read.
     void expectNoMatchShown(const char* message, std::int32_t previousCity) {
         EXPECT_EQ(cells(CityRow, 37, 51), message);
@@ -62,8 +45,6 @@ protected:
         EXPECT_EQ(console::currentAttribute(), attr::FieldText);
     }
 
-    std::string dir;
-    std::string path;
 };
 
 // Five ranges (odd: the last two are the ones a halving search from N1 / 2
