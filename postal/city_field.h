@@ -4,8 +4,23 @@
 #include <cstdint>
 
 #include "postal/code.h"
+#include "postal/lookups.h"
+#include "postal/search.h"
 
 namespace havrel {
+
+// How a lookup ended: a city shown, or the message to show instead.
+enum class LookupEnd { CityShown, NotFound, FileError };
+
+// A search that found nothing, or could not read, as a lookup's end.
+constexpr LookupEnd endOfFailedSearch(SearchOutcome outcome) {
+    return outcome == SearchOutcome::ReadFailed ? LookupEnd::FileError : LookupEnd::NotFound;
+}
+
+// The message for a lookup that showed no city.
+constexpr const char* messageFor(LookupEnd end) {
+    return end == LookupEnd::FileError ? FileErrorMessage : NotFoundMessage;
+}
 
 // A one-line message in light red at the start of the city field, the rest
 // of the field's text cells blanked; the attribute goes back to 0x0E.

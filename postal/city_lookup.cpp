@@ -12,17 +12,15 @@
 namespace havrel {
 namespace {
 
-enum class Found { City, Nothing, FileError };
-
 // Shows the matching record's full name and its first ZIP code.
-Found showMatch(std::int32_t match, const CityKey& record, const Code& zipIndex) {
+LookupEnd showMatch(std::int32_t match, const CityKey& record, const Code& zipIndex) {
     switch (readZipOfCity(zipIndex)) {
         case ZipOfCity::Found:
             break;
         case ZipOfCity::NoSuchRecord:
-            return Found::Nothing;
+            return LookupEnd::NotFound;
         case ZipOfCity::ReadFailed:
-            return Found::FileError;
+            return LookupEnd::FileError;
     }
     std::int32_t zip = state.decodedValue;
     // All 18 name cells and the field's spare cell, which gets the record
@@ -39,7 +37,7 @@ Found showMatch(std::int32_t match, const CityKey& record, const Code& zipIndex)
     console::setCursor(static_cast<std::int16_t>(FieldColumn + state.cityLength), CityRow);
     state.focus = FocusCity;
     state.currentCityIndex = match;
-    return Found::City;
+    return LookupEnd::CityShown;
 }
 
 }  // namespace
@@ -52,26 +50,18 @@ void lookUpCity() {
     for (state.scanIndex = 0; state.scanIndex < state.cityLength; ++state.scanIndex)
         key[CityStateBytes + state.scanIndex] = state.cityText[state.scanIndex];
 
-    Found result = Found::FileError;
+    LookupEnd result = LookupEnd::FileError;
     state.dataFileHandle = openReadOnly(state.dataFilePath.data());
     if (state.dataFileHandle >= 0) {
         std::int32_t match = 0;
         CityKey record{};
         Code zipIndex{};
-        switch (searchCities(key.data(), keyLength, match, record, zipIndex)) {
-            case SearchOutcome::Found:
-                result = showMatch(match, record, zipIndex);
-                break;
-            case SearchOutcome::NotFound:
-                result = Found::Nothing;
-                break;
-            case SearchOutcome::ReadFailed:
-                break;
-        }
+        SearchOutcome outcome = searchCities(key.data(), keyLength, match, record, zipIndex);
+        result = outcome == SearchOutcome::Found ? showMatch(match, record, zipIndex) : endOfFailedSearch(outcome);
         closeFile(state.dataFileHandle);
     }
-    if (result != Found::City) {
-        showCityMessage(result == Found::Nothing ? NotFoundMessage : FileErrorMessage);
+    if (result != LookupEnd::CityShown) {
+        showCityMessage(messageFor(result));
         state.cityLength = 0;
         console::setCursor(FieldColumn, CityRow);
     }

@@ -12,21 +12,19 @@
 namespace havrel {
 namespace {
 
-enum class Found { City, Nothing, FileError };
-
 // Reads the city that a matching range names and shows it with its state.
-Found showCityOfRange(const Code& cityIndex) {
+LookupEnd showCityOfRange(const Code& cityIndex) {
     std::memcpy(state.codeScratch.data(), cityIndex.data(), CodeBytes);
     decodeCode();
     // An index that names no city record would read some other part of the file.
-    if (state.decodedValue < 1 || state.decodedValue > state.cityRecordCount) return Found::Nothing;
+    if (state.decodedValue < 1 || state.decodedValue > state.cityRecordCount) return LookupEnd::NotFound;
     std::int32_t city = state.decodedValue;
     std::array<char, CityStateBytes + 1> cityState{};
     std::array<char, CityNameBytes + 1> name{};
     seekTo(state.dataFileHandle, cityRecordOffset(state.zipRecordCount, city));
     if (readBytes(state.dataFileHandle, cityState.data(), CityStateBytes) != CityStateBytes ||
         readBytes(state.dataFileHandle, name.data(), CityNameBytes) != CityNameBytes)
-        return Found::FileError;
+        return LookupEnd::FileError;
 
     state.currentCityIndex = city;
     std::memcpy(state.cityText.data(), name.data(), CityNameBytes);
@@ -38,33 +36,24 @@ Found showCityOfRange(const Code& cityIndex) {
     state.stateLength = StateCapacity;
     std::memcpy(state.stateText.data(), cityState.data(), CityStateBytes);
     drawNavButtons(NavBoth);
-    return Found::City;
+    return LookupEnd::CityShown;
 }
 
 }  // namespace
 
 void lookUpZip() {
     state.dataFileHandle = openReadOnly(state.dataFilePath.data());
-    Found result = Found::FileError;
+    LookupEnd result = LookupEnd::FileError;
     if (state.dataFileHandle >= 0) {
         state.decodedValue = 0;
         for (std::int16_t k = 0; k < ZipCapacity; ++k) state.decodedValue = state.decodedValue * 10 + (state.zipText[k] - '0');
         Code key = encodeCode(state.decodedValue);
         Code cityIndex{};
-        switch (searchZipRanges(key, cityIndex)) {
-            case SearchOutcome::Found:
-                result = showCityOfRange(cityIndex);
-                break;
-            case SearchOutcome::NotFound:
-                result = Found::Nothing;
-                break;
-            case SearchOutcome::ReadFailed:
-                break;
-        }
+        SearchOutcome outcome = searchZipRanges(key, cityIndex);
+        result = outcome == SearchOutcome::Found ? showCityOfRange(cityIndex) : endOfFailedSearch(outcome);
         closeFile(state.dataFileHandle);
     }
-    if (result == Found::Nothing) showCityMessage(NotFoundMessage);
-    if (result == Found::FileError) showCityMessage(FileErrorMessage);
+    if (result != LookupEnd::CityShown) showCityMessage(messageFor(result));
 }
 
 }  // namespace havrel
