@@ -18,6 +18,7 @@
 #include "console/keyboard.h"
 #include "console/mouse_adapter.h"
 #include "console/screen.h"
+#include "console/utf8_decoder.h"
 
 namespace havrel::console {
 namespace {
@@ -187,13 +188,37 @@ void present() {
 
 // ---- Input ----------------------------------------------------------------
 
+// The next key from curses: a function key (KEY_CODE_YES) or a character.
+// Bytes are read one by one and put together here rather than by get_wch,
+// which takes a byte that starts no character for the start of one and
+// then swallows every key typed after it. Outside UTF-8 the bytes past
+// ASCII have no agreed meaning and are dropped.
+Utf8Decoder utf8;
+
+int nextKey(wint_t& code) {
+    for (;;) {
+        int c = getch();
+        if (c == ERR) return ERR;
+        if (c >= KEY_MIN) {
+            utf8 = {};
+            code = static_cast<wint_t>(c);
+            return KEY_CODE_YES;
+        }
+        std::int32_t character = unicode ? feedUtf8(utf8, static_cast<std::uint8_t>(c)) : (c < 128 ? c : -1);
+        if (character >= 0) {
+            code = static_cast<wint_t>(character);
+            return OK;
+        }
+    }
+}
+
 // Reads everything curses has or can read without waiting; true if anything
 // came.
 bool readInput() {
     bool any = false;
     wint_t code;
     for (;;) {
-        int kind = get_wch(&code);
+        int kind = nextKey(code);
         if (kind == ERR) return any;
         any = true;
         if (kind != KEY_CODE_YES) {

@@ -21,6 +21,7 @@ COMMON = [
     ("a", [97]), ("Z", [90]), ("5", [53]),
     ("\u00e9".encode(), [130]), ("\u00c7".encode(), [128]),   # UTF-8 letters of the code page
     ("\u20ac".encode(), []),                                 # no such byte: dropped
+    (b"\xc3a", [97]), (b"\xe9t", [116]),                     # stray bytes hold back no key
     (E, [27]),                                               # a lone ESC
 ]
 
@@ -73,7 +74,8 @@ class Keys(unittest.TestCase):
 
     def test_c_locale_drops_characters_beyond_ascii(self):
         t = harness.probe(self, lang="C")
-        self.run_cases(t, [("\u00e9".encode(), []), ("a", [97]), (E + "[1~", [0, 71])], t.raw)
+        self.run_cases(t, [("\u00e9".encode(), []), ("\u00e9a".encode(), [97]), ("a", [97]), (E + "[1~", [0, 71])],
+                       t.raw)
 
 
 class FormKeys(unittest.TestCase):
