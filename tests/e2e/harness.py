@@ -483,7 +483,11 @@ class Probe(Terminal):
 
     def wait_ready(self):
         self.wait_text(10, "probe ready")
-        return self.wait_for(lambda: [l for l in self.log_lines() if l.startswith("reset")], "the reset line")[0]
+        reset = self.wait_for(lambda: [l for l in self.log_lines() if l.startswith("reset")], "the reset line")[0]
+        # The probe's first mouse reading is logged once its loop has begun;
+        # waiting for it keeps that line from landing among a test's keys.
+        self.wait_for(lambda: any(l.startswith("mouse") for l in self.log_lines()), "the first mouse line")
+        return reset
 
     def entries_after(self, count, what="log lines", until=None):
         """Log lines past the first count, once the last one equals until
