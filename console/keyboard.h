@@ -30,7 +30,7 @@ inline constexpr std::uint8_t KeyEnter = 13;
 inline constexpr std::uint8_t KeyEscape = 27;
 
 bool keyWaiting();      // true when readKey would not wait
-std::uint8_t readKey();  // waits for a key; with no input source and no key, gives 0
+std::uint8_t readKey();  // waits for a key; with no backend and no key queued, gives 0
 
 // What the terminal layer lends the console. Unset in tests, where the cell
 // memory and the key queue are all there is.
