@@ -12,7 +12,9 @@ $(BUILD)/build.ninja:
 build: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program and its data, so that the first run does not wait for the tests.
+run: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target havrel keru_dat
 	$(BUILD)/havrel
 
 test: build
