@@ -32,17 +32,6 @@ constexpr ExtendedKeyAction ExtendedKeys[] = {
     {console::scan::F10, clearForm},
 };
 
-// The fields: where each one's text starts and the length behind its cursor.
-struct FieldPlace {
-    std::int16_t row;
-    std::int16_t FormState::*length;
-};
-constexpr FieldPlace FieldPlaces[] = {
-    {ZipRow, &FormState::zipLength},
-    {CityRow, &FormState::cityLength},
-    {StateRow, &FormState::stateLength},
-};
-
 // Mouse hit zones in 0-based cells. The fields test their own row; the
 // buttons share one row test, made before any of them acts.
 struct FieldZone {
@@ -111,11 +100,6 @@ void actOnLeftPress() {
     }
 }
 
-void placeCursor() {
-    const FieldPlace& place = FieldPlaces[state.focus];
-    console::setCursor(static_cast<std::int16_t>(FieldColumn + state.*place.length), place.row);
-}
-
 }  // namespace
 
 void startForm() {
@@ -131,7 +115,7 @@ void runPass() {
         mouseService(MousePoll);
         if (state.mouseLeftDown == 1) actOnLeftPress();
     }
-    placeCursor();
+    placeCursorInFocusedField();
 }
 
 void endForm() {

@@ -36,7 +36,23 @@ void show(std::int16_t row, std::array<char, N>& text, std::int16_t length) {
 bool isDigit(std::uint8_t key) { return key >= '0' && key <= '9'; }
 bool isLetter(std::uint8_t key) { return key >= 'A' && key <= 'Z'; }
 
+// Each field's row and the length behind its cursor, by focus.
+struct FieldPlace {
+    std::int16_t row;
+    std::int16_t FormState::*length;
+};
+constexpr FieldPlace FieldPlaces[] = {
+    {ZipRow, &FormState::zipLength},
+    {CityRow, &FormState::cityLength},
+    {StateRow, &FormState::stateLength},
+};
+
 }  // namespace
+
+void placeCursorInFocusedField() {
+    const FieldPlace& place = FieldPlaces[state.focus];
+    console::setCursor(static_cast<std::int16_t>(FieldColumn + state.*place.length), place.row);
+}
 
 void editZip() {
     std::uint8_t key = state.lastKey;
@@ -77,7 +93,7 @@ void editCity() {
             lookUpCity();
         } else {
             state.focus = FocusState;
-            console::setCursor(static_cast<std::int16_t>(FieldColumn + state.stateLength), StateRow);
+            placeCursorInFocusedField();
         }
     }
 }
@@ -95,7 +111,7 @@ void editState() {
     show(StateRow, state.stateText, state.stateLength);
     if (state.stateLength == StateCapacity) {
         state.focus = FocusCity;
-        console::setCursor(static_cast<std::int16_t>(FieldColumn + state.cityLength), CityRow);
+        placeCursorInFocusedField();
     }
 }
 

@@ -9,4 +9,7 @@ void editCity();
 void editState();
 void clearForm();
 
+// The cursor after the text of the focused field.
+void placeCursorInFocusedField();
+
 }  // namespace havrel

@@ -3,6 +3,7 @@
 #include "app/form_state.h"
 #include "app/mouse_service.h"
 #include "console/screen.h"
+#include "form/editors.h"
 #include "form/geometry.h"
 #include "form/nav_buttons.h"
 #include "postal/city_field.h"
@@ -38,20 +39,6 @@ bool readAndShowRecord() {
     state.stateLength = StateCapacity;
     showZipOfCity();
     return true;
-}
-
-void placeCursorInFocusedField() {
-    switch (state.focus) {
-        case FocusZip:
-            console::setCursor(static_cast<std::int16_t>(FieldColumn + state.zipLength), ZipRow);
-            break;
-        case FocusCity:
-            console::setCursor(static_cast<std::int16_t>(FieldColumn + state.cityLength), CityRow);
-            break;
-        default:
-            console::setCursor(static_cast<std::int16_t>(FieldColumn + state.stateLength), StateRow);
-            break;
-    }
 }
 
 }  // namespace
