@@ -12,6 +12,7 @@
 #include "cp437.h"
 #include "dump.h"
 #include "names.h"
+#include "postal/city_field.h"
 #include "postal/code.h"
 #include "postal/file_io.h"
 #include "postal/locate.h"
@@ -165,15 +166,11 @@ bool queryCity(const std::string& stateText, const std::string& prefix, bool all
     }
     char record[havrel::CityRecordBytes];
     if (!all) {
-        std::int32_t range = havrel::codeValue(zipIndex.data());
-        char start[havrel::CodeBytes];
-        havrel::seekTo(state.dataFileHandle, havrel::zipRecordOffset(range));
-        if (range < 1 || range > state.zipRecordCount ||
-            havrel::readBytes(state.dataFileHandle, start, havrel::CodeBytes) != havrel::CodeBytes) {
+        if (havrel::readZipOfCity(zipIndex) != havrel::ZipOfCity::Found) {
             fail(query, std::string("its zip range record is missing from ") + dataPath());
             return false;
         }
-        std::fprintf(out, "%s\n", csvRow(codeAt(start), found.data()).c_str());
+        std::fprintf(out, "%s\n", csvRow(state.decodedValue, found.data()).c_str());
         return true;
     }
     // The matching records are one run in file order, starting at the match.
