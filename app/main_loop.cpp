@@ -32,31 +32,24 @@ constexpr ExtendedKeyAction ExtendedKeys[] = {
     {console::scan::F10, clearForm},
 };
 
-// Mouse hit zones in 0-based cells. The fields test their own row; the
-// buttons share one row test, made before any of them acts.
-struct FieldZone {
-    std::int16_t row, firstColumn, lastColumn;
-    FieldFocus focus;
-};
-constexpr FieldZone FieldZones[] = {
-    {ZipRow - 1, FieldColumn - 1, FieldColumn + ZipCapacity - 1, FocusZip},
-    {CityRow - 1, FieldColumn - 1, FieldColumn + CityCapacity - 1, FocusCity},
-    {StateRow - 1, FieldColumn - 1, FieldColumn + StateCapacity - 1, FocusState},
-};
-
-void closeButton() { state.lastKey = console::KeyEscape; }
-
-struct ButtonZone {
-    std::int16_t firstColumn, lastColumn;
-    void (*action)();
-};
-constexpr std::int16_t ButtonZoneRow = ButtonRow - 1;
-constexpr ButtonZone ButtonZones[] = {
-    {52, 58, closeButton},
-    {28, 39, browsePrevious},
-    {42, 49, browseNext},
-    {20, 25, showHelp},
-};
+void runButton(ButtonAction action) {
+    switch (action) {
+        case ButtonAction::Close:
+            state.lastKey = console::KeyEscape;
+            break;
+        case ButtonAction::Previous:
+            browsePrevious();
+            break;
+        case ButtonAction::Next:
+            browseNext();
+            break;
+        case ButtonAction::Help:
+            showHelp();
+            break;
+        case ButtonAction::CloseHelp:  // only on the help page, which tests it itself
+            break;
+    }
+}
 
 void runExtendedKey(std::uint8_t scanCode) {
     for (const ExtendedKeyAction& key : ExtendedKeys) {
@@ -77,7 +70,7 @@ void dispatchKey() {
         return;
     }
     if (key == console::KeyTab) {
-        if (++state.focus > FocusState) state.focus = FocusZip;
+        if (++state.focus >= FieldCount) state.focus = FocusZip;
         return;
     }
     // Three tests, one after the other: an editor that moves the focus on
@@ -87,16 +80,17 @@ void dispatchKey() {
     if (state.focus == FocusState) editState();
 }
 
+// The fields test their own row; the buttons share one row test, made
+// before any of them acts.
 void actOnLeftPress() {
-    for (const FieldZone& zone : FieldZones) {
-        if (state.mouseRow == zone.row && state.mouseColumn >= zone.firstColumn && state.mouseColumn <= zone.lastColumn)
-            state.focus = zone.focus;
+    for (const FieldGeometry& f : Fields) {
+        if (mouseOver(f, state.mouseColumn, state.mouseRow)) state.focus = f.focus;
     }
-    if (state.mouseRow != ButtonZoneRow) return;
+    if (!mouseOnRow(state.mouseRow, ButtonRow)) return;
     // Each button reads the column afresh: an earlier button's action may
     // have polled the mouse while it waited for the release.
-    for (const ButtonZone& zone : ButtonZones) {
-        if (state.mouseColumn >= zone.firstColumn && state.mouseColumn <= zone.lastColumn) zone.action();
+    for (const ButtonGeometry& b : Buttons) {
+        if (mouseInColumns(state.mouseColumn, b.firstColumn, b.lastColumn)) runButton(b.action);
     }
 }
 
@@ -105,7 +99,7 @@ void actOnLeftPress() {
 void startForm() {
     console::putScreenImage(MainScreenImage);
     mouseService(MouseInit);
-    console::setCursor(FieldColumn, ZipRow);
+    console::setCursor(field(FocusZip).firstColumn, field(FocusZip).row);
     console::setTextAttribute(attr::FieldText);
 }
 

@@ -3,7 +3,9 @@
 // Blanking keeps each cell's colour; showing writes in the standing 0x0E.
 #include "form/editors.h"
 
+#include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "app/form_state.h"
 #include "console/keyboard.h"
@@ -15,43 +17,48 @@
 namespace havrel {
 namespace {
 
-constexpr const char* Blanks = "                  ";  // the widest field, 18
+constexpr std::int16_t widestText() {
+    std::int16_t widest = 0;
+    for (const FieldGeometry& f : Fields)
+        if (textWidth(f) > widest) widest = textWidth(f);
+    return widest;
+}
+constexpr auto Blanks = spaceFilled<widestText() + 1>();
 
-void blank(std::int16_t row, std::int16_t width) {
-    console::setCursor(FieldColumn, row);
-    console::printPlain(Blanks + (CityCapacity - width));
+void blank(std::int16_t focus) {
+    const FieldGeometry& f = field(focus);
+    console::setCursor(f.firstColumn, f.row);
+    console::printPlain(Blanks.data() + (widestText() - textWidth(f)));
 }
 
-void blankZip() { blank(ZipRow, ZipCapacity); }
-void blankCity() { blank(CityRow, CityCapacity); }
-void blankState() { blank(StateRow, StateCapacity); }
+void blankZip() { blank(FocusZip); }
+void blankCity() { blank(FocusCity); }
+void blankState() { blank(FocusState); }
 
 template <std::size_t N>
-void show(std::int16_t row, std::array<char, N>& text, std::int16_t length) {
+void show(std::int16_t focus, std::array<char, N>& text, std::int16_t length) {
+    const FieldGeometry& f = field(focus);
     text[length] = 0;
-    console::setCursor(FieldColumn, row);
+    console::setCursor(f.firstColumn, f.row);
     console::printAtCursor("%s", text.data());
 }
 
 bool isDigit(std::uint8_t key) { return key >= '0' && key <= '9'; }
 bool isLetter(std::uint8_t key) { return key >= 'A' && key <= 'Z'; }
 
-// Each field's row and the length behind its cursor, by focus.
-struct FieldPlace {
-    std::int16_t row;
-    std::int16_t FormState::*length;
+// The length behind each field's cursor, by focus.
+constexpr std::int16_t FormState::*FieldLengths[] = {
+    &FormState::zipLength,
+    &FormState::cityLength,
+    &FormState::stateLength,
 };
-constexpr FieldPlace FieldPlaces[] = {
-    {ZipRow, &FormState::zipLength},
-    {CityRow, &FormState::cityLength},
-    {StateRow, &FormState::stateLength},
-};
+static_assert(std::size(FieldLengths) == Fields.size());
 
 }  // namespace
 
 void placeCursorInFocusedField() {
-    const FieldPlace& place = FieldPlaces[state.focus];
-    console::setCursor(static_cast<std::int16_t>(FieldColumn + state.*place.length), place.row);
+    const FieldGeometry& f = field(state.focus);
+    console::setCursor(static_cast<std::int16_t>(f.firstColumn + state.*FieldLengths[state.focus]), f.row);
 }
 
 void editZip() {
@@ -73,7 +80,7 @@ void editZip() {
         }
         state.zipText[state.zipLength++] = static_cast<char>(key);
     }
-    show(ZipRow, state.zipText, state.zipLength);
+    show(FocusZip, state.zipText, state.zipLength);
     if (state.zipLength == ZipCapacity) lookUpZip();
 }
 
@@ -86,7 +93,7 @@ void editCity() {
     if (key == console::KeyBackspace && state.cityLength > 0) --state.cityLength;
     if ((isLetter(key) || key == ' ') && state.cityLength < CityCapacity)
         state.cityText[state.cityLength++] = static_cast<char>(key);
-    show(CityRow, state.cityText, state.cityLength);
+    show(FocusCity, state.cityText, state.cityLength);
     // Any key that leaves the field full counts as ENTER.
     if (state.cityLength == CityCapacity || key == console::KeyEnter) {
         if (state.stateLength == StateCapacity && state.cityLength > 0) {
@@ -108,7 +115,7 @@ void editState() {
     // A full state is replaced by whatever comes next, except ENTER.
     if (state.stateLength == StateCapacity && key != console::KeyEnter) state.stateLength = 0;
     if (isLetter(key) && state.stateLength < StateCapacity) state.stateText[state.stateLength++] = static_cast<char>(key);
-    show(StateRow, state.stateText, state.stateLength);
+    show(FocusState, state.stateText, state.stateLength);
     if (state.stateLength == StateCapacity) {
         state.focus = FocusCity;
         placeCursorInFocusedField();
@@ -124,7 +131,7 @@ void clearForm() {
     state.cityLength = 0;
     state.stateLength = 0;
     state.focus = FocusZip;
-    console::setCursor(FieldColumn, ZipRow);
+    console::setCursor(field(FocusZip).firstColumn, field(FocusZip).row);
 }
 
 }  // namespace havrel

@@ -67,45 +67,61 @@ constexpr void blanks(ScreenImage& image, int first, int last, int row, std::uin
     for (int column = first; column <= last; ++column) put(image, column, row, ' ', a);
 }
 
-// A run of blank cells with a label inside it.
-constexpr void button(ScreenImage& image, int first, int last, int row, int labelColumn, std::string_view label,
-                      std::uint8_t a, std::uint8_t labelAttribute) {
+// A run of blank cells with a text centred in it.
+constexpr void centred(ScreenImage& image, int first, int last, int row, std::string_view s, std::uint8_t a,
+                       std::uint8_t textAttribute) {
     blanks(image, first, last, row, a);
-    text(image, labelColumn, row, label, labelAttribute);
+    text(image, first + (last - first + 1 - static_cast<int>(s.size())) / 2, row, s, textAttribute);
+}
+
+constexpr void button(ScreenImage& image, const ButtonGeometry& b, std::uint8_t labelAttribute) {
+    centred(image, b.firstColumn, b.lastColumn, b.row, b.label, attr::Button, labelAttribute);
 }
 
 constexpr Box TitleBox{3, 7, 25, 55};
 constexpr Box FormBox{10, 20, 18, 62};
 constexpr Box HelpBox{4, 22, 7, 73};
 
+// A line of a box centred between its frame's sides.
+constexpr void centredInBox(ScreenImage& image, Box b, int row, std::string_view s, std::uint8_t a) {
+    text(image, b.left + 1 + (b.right - b.left - 1 - static_cast<int>(s.size())) / 2, row, s, a);
+}
+
+// The key that does what the button above does.
+struct KeyHint {
+    int firstColumn, lastColumn;
+    std::string_view key;
+};
+constexpr int KeyHintRow = ButtonRow + 1;
+constexpr KeyHint KeyHints[] = {
+    {22, 25, "F1"},
+    {32, 37, "PgUp"},
+    {44, 49, "PgDn"},
+    {54, 58, "ESC"},
+};
+
 constexpr ScreenImage buildMain() {
     ScreenImage image{};
     fillBackground(image);
     shadow(image, TitleBox);
     doubleBox(image, TitleBox, attr::TitleBox);
-    text(image, 33, 4, "Havrel for DOS", attr::TitleBox);
-    text(image, 35, 5, "Version 1.0", attr::TitleBox);
-    std::string_view notice = MakersNotice;
-    int inner = TitleBox.right - TitleBox.left - 1;
-    text(image, TitleBox.left + 1 + (inner - static_cast<int>(notice.size())) / 2, 6, notice, attr::TitleBox);
+    centredInBox(image, TitleBox, TitleBox.top + 1, "Havrel for DOS", attr::TitleBox);
+    centredInBox(image, TitleBox, TitleBox.top + 2, "Version 1.0", attr::TitleBox);
+    centredInBox(image, TitleBox, TitleBox.top + 3, MakersNotice, attr::TitleBox);
 
     shadow(image, FormBox);
     doubleBox(image, FormBox, attr::FormBox);
-    text(image, 27, ZipRow, "Zip Code:", attr::FormBox);
-    text(image, 31, CityRow, "City:", attr::FormBox);
-    text(image, 30, StateRow, "State:", attr::FormBox);
-    blanks(image, FieldColumn, FieldColumn + 5, ZipRow, attr::EmptyField);
-    blanks(image, FieldColumn, FieldColumn + 18, CityRow, attr::EmptyField);
-    blanks(image, FieldColumn, FieldColumn + 2, StateRow, attr::EmptyField);
-
-    button(image, 21, 26, ButtonRow, 22, "Help", attr::Button, attr::Button);
-    button(image, 29, 40, ButtonRow, PreviousLabelColumn, PreviousLabel, attr::Button, attr::ButtonDisabled);
-    button(image, 43, 50, ButtonRow, NextLabelColumn, NextLabel, attr::Button, attr::ButtonDisabled);
-    button(image, 53, 59, ButtonRow, 54, "Close", attr::Button, attr::Button);
-    button(image, 22, 25, 19, 23, "F1", attr::KeyHint, attr::KeyHint);
-    button(image, 32, 37, 19, 33, "PgUp", attr::KeyHint, attr::KeyHint);
-    button(image, 44, 49, 19, 45, "PgDn", attr::KeyHint, attr::KeyHint);
-    button(image, 54, 58, 19, 55, "ESC", attr::KeyHint, attr::KeyHint);
+    for (const FieldGeometry& f : Fields) {
+        text(image, f.firstColumn - 1 - static_cast<int>(f.label.size()), f.row, f.label, attr::FormBox);
+        blanks(image, f.firstColumn, lastColumn(f), f.row, attr::EmptyField);
+    }
+    // Nothing can be browsed before the first lookup.
+    for (const ButtonGeometry& b : Buttons) {
+        bool browses = b.action == ButtonAction::Previous || b.action == ButtonAction::Next;
+        button(image, b, browses ? attr::ButtonDisabled : attr::Button);
+    }
+    for (const KeyHint& hint : KeyHints)
+        centred(image, hint.firstColumn, hint.lastColumn, KeyHintRow, hint.key, attr::KeyHint, attr::KeyHint);
     return image;
 }
 
@@ -122,8 +138,11 @@ constexpr std::string_view HelpText[] = {
     "Click 'Previous' Or 'Next' to display Zip Codes for other",
     "alphabetically listed Cities.",
 };
-constexpr int HelpTextRow = 8;
-constexpr int HelpTextColumn = 10;
+// Below the divider after one blank row, two cells in from the frame.
+constexpr int HelpTitleRow = HelpBox.top + 1;
+constexpr int HelpDividerRow = HelpBox.top + 2;
+constexpr int HelpTextRow = HelpBox.top + 4;
+constexpr int HelpTextColumn = HelpBox.left + 3;
 
 constexpr ScreenImage buildHelp() {
     ScreenImage image{};
@@ -137,13 +156,14 @@ constexpr ScreenImage buildHelp() {
     }
     shadow(image, HelpBox);
     doubleBox(image, HelpBox, attr::HelpWindow);
-    put(image, HelpBox.left, 6, glyph::DividerLeft, attr::HelpWindow);
-    for (int column = HelpBox.left + 1; column < HelpBox.right; ++column) put(image, column, 6, glyph::Divider, attr::HelpWindow);
-    put(image, HelpBox.right, 6, glyph::DividerRight, attr::HelpWindow);
-    text(image, 35, 5, "Havrel Help", attr::HelpWindow);
+    put(image, HelpBox.left, HelpDividerRow, glyph::DividerLeft, attr::HelpWindow);
+    for (int column = HelpBox.left + 1; column < HelpBox.right; ++column)
+        put(image, column, HelpDividerRow, glyph::Divider, attr::HelpWindow);
+    put(image, HelpBox.right, HelpDividerRow, glyph::DividerRight, attr::HelpWindow);
+    centredInBox(image, HelpBox, HelpTitleRow, "Havrel Help", attr::HelpWindow);
     int row = HelpTextRow;
     for (std::string_view line : HelpText) text(image, HelpTextColumn, row++, line, attr::HelpWindow);
-    button(image, OkFirstColumn, OkLastColumn, OkRow, OkCursorColumn, "OK", attr::Button, attr::Button);
+    button(image, OkButton, attr::Button);
     return image;
 }
 
