@@ -13,6 +13,10 @@ void seekTo(std::int16_t handle, std::int32_t offset);
 // Reads up to count bytes at the current position; gives how many arrived.
 // Bytes of the buffer past those keep what they held.
 std::int32_t readBytes(std::int16_t handle, void* buffer, std::int32_t count);
+// Reads up to count bytes at offset with one positioned read (more only when
+// the system delivers fewer bytes than asked before the end); the position
+// of the handle is left alone. Gives how many arrived.
+std::int32_t readBytesAt(std::int16_t handle, std::int64_t offset, void* buffer, std::int32_t count);
 void closeFile(std::int16_t handle);
 // The file's length in bytes, or -1 when it cannot be told.
 std::int64_t fileLength(std::int16_t handle);
