@@ -19,11 +19,14 @@ bool readAndShowRecord() {
     std::array<char, CityStateBytes> cityState;
     std::array<char, CityNameBytes> name;
     Code zipIndex;
-    seekTo(state.dataFileHandle, cityRecordOffset(state.zipRecordCount, state.currentCityIndex));
-    if (readBytes(state.dataFileHandle, cityState.data(), CityStateBytes) != CityStateBytes ||
-        readBytes(state.dataFileHandle, name.data(), CityNameBytes) != CityNameBytes ||
-        readBytes(state.dataFileHandle, zipIndex.data(), CodeBytes) != CodeBytes)
+    // State, name and zip index in one read.
+    std::array<char, CityRecordBytes> bytes;
+    if (readBytesAt(state.dataFileHandle, cityRecordOffset(state.zipRecordCount, state.currentCityIndex),
+                    bytes.data(), CityRecordBytes) != CityRecordBytes)
         return false;
+    std::memcpy(cityState.data(), bytes.data(), CityStateBytes);
+    std::memcpy(name.data(), bytes.data() + CityStateBytes, CityNameBytes);
+    std::memcpy(zipIndex.data(), bytes.data() + CityZipIndexOffset, CodeBytes);
     if (readZipOfCity(zipIndex) != ZipOfCity::Found) return false;
 
     std::memcpy(state.stateText.data(), cityState.data(), CityStateBytes);

@@ -23,15 +23,20 @@ ZipOfCity readZipOfCity(const Code& zipIndex) {
     std::memcpy(state.codeScratch.data(), zipIndex.data(), CodeBytes);
     decodeCode();
     if (state.decodedValue < 1 || state.decodedValue > state.zipRecordCount) return ZipOfCity::NoSuchRecord;
-    seekTo(state.dataFileHandle, zipRecordOffset(state.decodedValue));
     Code rangeStart;
-    if (readBytes(state.dataFileHandle, rangeStart.data(), CodeBytes) != CodeBytes) return ZipOfCity::ReadFailed;
+    if (readBytesAt(state.dataFileHandle, zipRecordOffset(state.decodedValue), rangeStart.data(), CodeBytes) !=
+        CodeBytes)
+        return ZipOfCity::ReadFailed;
     std::memcpy(state.codeScratch.data(), rangeStart.data(), CodeBytes);
     decodeCode();
     // Five digits or it is no ZIP code: the field has room for no more.
     if (state.decodedValue < 0 || state.decodedValue > MaxZipCode) return ZipOfCity::NoSuchRecord;
     return ZipOfCity::Found;
 }
+
+DataReader openFileReader() { return handleReader(state.dataFileHandle); }
+
+DataShape formDataShape() { return {state.zipRecordCount, state.cityRecordCount}; }
 
 void trimCityText() {
     state.scanIndex = CityCapacity;

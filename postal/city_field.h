@@ -29,8 +29,12 @@ void showCityMessage(const char* text);
 // The ZIP code a city's zip index names: the start of that zip range record,
 // read from the file open in state.dataFileHandle. NoSuchRecord when the index
 // names no record or the start is no five-digit code.
-enum class ZipOfCity { Found, NoSuchRecord, ReadFailed };
 ZipOfCity readZipOfCity(const Code& zipIndex);  // on Found: state.decodedValue
+
+// The file open in state.dataFileHandle, for the searches, and its shape as
+// start-up read it.
+DataReader openFileReader();
+DataShape formDataShape();
 
 // Counts the characters of state.cityText before its trailing spaces, from
 // 18 down; puts a zero there and makes it the city's length.

@@ -56,7 +56,8 @@ void lookUpCity() {
         std::int32_t match = 0;
         CityKey record{};
         Code zipIndex{};
-        SearchOutcome outcome = searchCities(key.data(), keyLength, match, record, zipIndex);
+        SearchOutcome outcome = searchCities(openFileReader(), formDataShape(), key.data(), keyLength,
+                                             state.currentCityIndex, match, record, zipIndex);
         result = outcome == SearchOutcome::Found ? showMatch(match, record, zipIndex) : endOfFailedSearch(outcome);
         closeFile(state.dataFileHandle);
     }

@@ -1,75 +1,13 @@
-// The data file keru.dat and its number code.
-//
-// Every count, ZIP code and record number in the file is a three-byte code,
-// most significant byte first, each byte a base-47 digit plus 126: valid bytes
-// are 126 to 172 and the values 0 to 103822. Compared byte by byte as unsigned
-// values, valid codes order as their numbers.
-//
-// Layout (N1 zip range records, N2 city records, both numbered from 1, a
-// record's number being its slot in its table):
-//   0                  3 bytes  N1
-//   3                  6 bytes  unused
-//   9 * i              9 bytes  zip range record i, i = 1..N1
-//   9 * (N1 + 1)       3 bytes  N2
-//   ... + 3           20 bytes  unused
-//   ... + 23 * j      23 bytes  city record j, j = 1..N2
-// A zip range record is start, end (inclusive) and the number of its city
-// record. A city record is the two-letter state, the name space-padded to 18
-// bytes, and the number of the zip range record whose start is the city's
-// first ZIP code. Zip ranges ascend by start and never overlap; city records
-// ascend by their first 20 bytes under compareNoCase.
+// The form's side of the number code: decodeCode works on the state record's
+// scratch bytes. The code itself and the file layout are in data_format.h.
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include "postal/data_format.h"
 
 namespace havrel {
 
-inline constexpr std::int32_t CodeBase = 47;
-inline constexpr std::uint8_t CodeDigitOffset = 126;
-inline constexpr std::int32_t CodeMaxValue = CodeBase * CodeBase * CodeBase - 1;  // 103822
-inline constexpr std::int32_t CodeBytes = 3;
-
-inline constexpr std::int32_t ZipRecordBytes = 9;
-inline constexpr std::int32_t ZipRangeStartOffset = 0;
-inline constexpr std::int32_t ZipRangeEndOffset = 3;
-inline constexpr std::int32_t ZipCityIndexOffset = 6;
-
-inline constexpr std::int32_t CityRecordBytes = 23;
-inline constexpr std::int32_t CityStateBytes = 2;
-inline constexpr std::int32_t CityNameBytes = 18;
-inline constexpr std::int32_t CityKeyBytes = CityStateBytes + CityNameBytes;  // the ordering key
-inline constexpr std::int32_t CityZipIndexOffset = CityKeyBytes;
-
-inline constexpr std::int32_t MaxZipCode = 99999;
-
-using Code = std::array<std::uint8_t, CodeBytes>;
-
-// Offset of zip range record i, and of city record j (slot 0: the count).
-constexpr std::int32_t zipRecordOffset(std::int32_t i) { return ZipRecordBytes * i; }
-constexpr std::int32_t cityTableOffset(std::int32_t zipCount) { return ZipRecordBytes * (zipCount + 1); }
-constexpr std::int32_t cityRecordOffset(std::int32_t zipCount, std::int32_t j) {
-    return cityTableOffset(zipCount) + CityRecordBytes * j;
-}
-// Length of a file that holds exactly the two tables.
-constexpr std::int64_t dataFileLength(std::int32_t zipCount, std::int32_t cityCount) {
-    return std::int64_t{ZipRecordBytes} * (zipCount + 1) + std::int64_t{CityRecordBytes} * (cityCount + 1);
-}
-
-// Decodes the first three bytes of state.codeScratch into state.decodedValue.
-// Bytes outside 126..172 are not refused: each digit is the byte less 126,
-// wrapped into a signed 8-bit number.
+// Decodes the first three bytes of state.codeScratch into state.decodedValue,
+// by the rule of codeValue.
 void decodeCode();
-
-// The value of three code bytes, by the same rule as decodeCode.
-std::int32_t codeValue(const std::uint8_t* bytes);
-
-// The three code bytes of n; exact inverse of decodeCode for 0..103822.
-Code encodeCode(std::int32_t n);
-
-// Compares count bytes with "a".."z" folded to capitals, bytes unsigned.
-// A zero byte in a ends the comparison (result 0 - b[k]); negative when a
-// sorts first, positive when b does.
-std::int16_t compareNoCase(const void* a, const void* b, std::int16_t count);
 
 }  // namespace havrel

@@ -24,17 +24,12 @@ std::int16_t openReadOnly(const char* path) {
     return static_cast<std::int16_t>(fd);
 }
 
-void seekTo(std::int16_t handle, std::int32_t offset) {
-    if (handle < 0) return;
-    ::lseek(handle, offset, SEEK_SET);
-}
-
-std::int32_t readBytes(std::int16_t handle, void* buffer, std::int32_t count) {
-    if (handle < 0 || count <= 0) return 0;
+std::int32_t readBytesAt(std::int16_t handle, std::int64_t offset, void* buffer, std::int32_t count) {
+    if (handle < 0 || count <= 0 || offset < 0) return 0;
     auto* out = static_cast<char*>(buffer);
     std::int32_t done = 0;
     while (done < count) {
-        ssize_t n = ::read(handle, out + done, static_cast<std::size_t>(count - done));
+        ssize_t n = ::pread(handle, out + done, static_cast<std::size_t>(count - done), offset + done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<std::int32_t>(n);

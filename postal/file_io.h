@@ -1,5 +1,6 @@
-// The file operations the data readers use: open read-only, seek from the
-// start, read, close. Handles are small integers, -1 after a failed open.
+// The file operations the data readers use: open read-only, read at an
+// offset (one positioned read, no seek), close. Handles are small integers,
+// -1 after a failed open.
 // Files are read as they are: this platform has no text mode, and a valid
 // data file holds no byte that a text mode would change.
 #pragma once
@@ -9,10 +10,11 @@
 namespace havrel {
 
 std::int16_t openReadOnly(const char* path);
-void seekTo(std::int16_t handle, std::int32_t offset);
-// Reads up to count bytes at the current position; gives how many arrived.
-// Bytes of the buffer past those keep what they held.
-std::int32_t readBytes(std::int16_t handle, void* buffer, std::int32_t count);
+// Reads up to count bytes at offset with one positioned read (more only when
+// the system delivers fewer bytes than asked before the end); the position
+// of the handle is left alone. Gives how many arrived; bytes of the buffer
+// past those keep what they held.
+std::int32_t readBytesAt(std::int16_t handle, std::int64_t offset, void* buffer, std::int32_t count);
 void closeFile(std::int16_t handle);
 // The file's length in bytes, or -1 when it cannot be told.
 std::int64_t fileLength(std::int16_t handle);

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,24 +47,16 @@ bool tryBesideExecutable() {
 
 bool tryInstalledDirectory() { return tryInDirectory(HAVREL_DATA_DIR, std::strlen(HAVREL_DATA_DIR)); }
 
-std::int32_t readCountAt(std::int32_t offset) {
-    seekTo(state.dataFileHandle, offset);
-    // A short read leaves codeScratch as it was; the shape check catches it.
-    readBytes(state.dataFileHandle, state.codeScratch.data(), CodeBytes);
-    decodeCode();
-    return state.decodedValue;
-}
-
 // Both counts and the length, with the file open in state.dataFileHandle.
 LocateResult readCountsAndClose() {
-    state.zipRecordCount = readCountAt(0);
-    state.cityRecordCount = readCountAt(cityTableOffset(state.zipRecordCount));
-    std::int64_t length = fileLength(state.dataFileHandle);
+    DataShape shape;
+    DataFault fault;
+    bool sound = readDataShape(handleReader(state.dataFileHandle), fileLength(state.dataFileHandle), shape, fault);
     closeFile(state.dataFileHandle);
-
-    char problem[160];
-    if (!checkDataFileShape(state.zipRecordCount, state.cityRecordCount, length, problem, sizeof problem)) {
-        std::fprintf(stderr, "havrel: %s: damaged data file: %s\n", state.dataFilePath.data(), problem);
+    state.zipRecordCount = shape.zipRecordCount;
+    state.cityRecordCount = shape.cityRecordCount;
+    if (!sound) {
+        std::fprintf(stderr, "havrel: %s: damaged data file: %s\n", state.dataFilePath.data(), fault.text.data());
         return LocateResult::Damaged;
     }
     return LocateResult::Found;
@@ -74,54 +65,8 @@ LocateResult readCountsAndClose() {
 }  // namespace
 
 bool walkSearchPath(const char* value, PathSyntax syntax, std::size_t capacity, bool (*tryOpen)(const char* candidate)) {
-    if (!value) value = "";
     if (capacity > state.dataFilePath.size()) capacity = state.dataFilePath.size();
-    std::size_t length = 0;  // characters of the element copied so far
-    bool fits = true;
-    // The position is a size_t, not a 16-bit counter: PATH can be longer than 32767.
-    for (std::size_t at = 0;; ++at) {
-        char ch = value[at];
-        if (ch != syntax.listSeparator && ch != 0) {
-            if (length + 1 < capacity) {
-                state.dataFilePath[length] = ch;
-            } else {
-                fits = false;
-            }
-            ++length;
-            continue;
-        }
-        if (fits && length + 1 + FileNameLength + 1 <= capacity) {
-            state.dataFilePath[length] = syntax.directorySeparator;
-            std::memcpy(state.dataFilePath.data() + length + 1, DataFileName, FileNameLength + 1);
-            if (tryOpen(state.dataFilePath.data())) return true;
-        }
-        if (ch == 0) return false;
-        length = 0;
-        fits = true;
-    }
-}
-
-bool checkDataFileShape(std::int32_t zipCount, std::int32_t cityCount, std::int64_t length, char* message,
-                        std::size_t messageSize) {
-    if (zipCount < 1 || zipCount > CodeMaxValue) {
-        std::snprintf(message, messageSize, "zip range count %" PRId32 " is outside 1 to %" PRId32, zipCount,
-                      CodeMaxValue);
-        return false;
-    }
-    if (cityCount < 1 || cityCount > CodeMaxValue) {
-        std::snprintf(message, messageSize, "city count %" PRId32 " is outside 1 to %" PRId32, cityCount,
-                      CodeMaxValue);
-        return false;
-    }
-    std::int64_t needed = dataFileLength(zipCount, cityCount);
-    if (length >= 0 && length < needed) {
-        std::snprintf(message, messageSize,
-                      "file is %" PRId64 " bytes but its counts (%" PRId32 " zip ranges, %" PRId32
-                      " cities) need %" PRId64,
-                      length, zipCount, cityCount, needed);
-        return false;
-    }
-    return true;
+    return walkSearchPathInto(value, syntax, state.dataFilePath.data(), capacity, tryOpen);
 }
 
 LocateResult locateDataFile() {

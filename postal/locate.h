@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace havrel {
+#include "postal/data_shape.h"
+#include "postal/search_path.h"
 
-inline constexpr const char* DataFileName = "keru.dat";
+namespace havrel {
 
 enum class LocateResult {
     Found,     // state.dataFilePath, zipRecordCount and cityRecordCount are set
@@ -24,25 +25,11 @@ LocateResult locateDataFile();
 // know the path.
 LocateResult readDataFileCounts();
 
-// How a search path is written: the separator between elements and the one
-// between a directory and a file name.
-struct PathSyntax {
-    char listSeparator;
-    char directorySeparator;
-};
-inline constexpr PathSyntax HostPathSyntax{':', '/'};
-inline constexpr PathSyntax DosPathSyntax{';', '\\'};
-
 // Walks a search path value (null for none) element by element, in order.
 // Each candidate, the element, a directory separator and keru.dat, is built in
-// state.dataFilePath and handed to tryOpen; the walk stops at the first that
+// state.dataFilePath (walkSearchPathInto) and handed to tryOpen; the walk stops at the first that
 // tryOpen accepts and then gives true. An empty element gives the separator
 // and keru.dat alone. A candidate longer than capacity - 1 is skipped.
 bool walkSearchPath(const char* value, PathSyntax syntax, std::size_t capacity, bool (*tryOpen)(const char* candidate));
-
-// Checks the counts and length read from a data file against the format's
-// limits; on a fault writes what is wrong into message and gives false.
-bool checkDataFileShape(std::int32_t zipCount, std::int32_t cityCount, std::int64_t length, char* message,
-                        std::size_t messageSize);
 
 }  // namespace havrel

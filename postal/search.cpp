@@ -1,22 +1,18 @@
-// Both searches halve the range of records still possible at each probe, so
-// they cost one seek and one short read per halving, and they never probe
-// slot 0 (a count) or a slot past the last record of their table.
 #include "postal/search.h"
-
-#include "app/form_state.h"
-#include "postal/file_io.h"
 
 namespace havrel {
 
-SearchOutcome searchZipRanges(const Code& key, Code& cityIndex) {
+// A bisection: it halves the records still possible at each probe and never
+// probes slot 0 (a count) or a slot past the last record.
+SearchOutcome searchZipRanges(const DataReader& reader, const DataShape& shape, const Code& key,
+                              std::int32_t& probe, Code& cityIndex) {
     std::int32_t low = 1;
-    std::int32_t high = state.zipRecordCount;
+    std::int32_t high = shape.zipRecordCount;
     bool found = false;
     while (low <= high) {
-        state.zipProbeIndex = low + (high - low) / 2;
-        std::array<std::uint8_t, 2 * CodeBytes> range;
-        seekTo(state.dataFileHandle, zipRecordOffset(state.zipProbeIndex));
-        if (readBytes(state.dataFileHandle, range.data(), 2 * CodeBytes) != 2 * CodeBytes)
+        probe = low + (high - low) / 2;
+        std::array<std::uint8_t, ZipRecordBytes> range;
+        if (readAt(reader, zipRecordOffset(probe), range.data(), ZipRecordBytes) != ZipRecordBytes)
             return SearchOutcome::ReadFailed;
         const std::uint8_t* start = range.data() + ZipRangeStartOffset;
         const std::uint8_t* end = range.data() + ZipRangeEndOffset;
@@ -24,46 +20,68 @@ SearchOutcome searchZipRanges(const Code& key, Code& cityIndex) {
         if (againstStart >= 0 && compareNoCase(key.data(), end, CodeBytes) <= 0) {
             // The probe goes on all the same: should ranges overlap, the one
             // probed last is the one used.
-            if (readBytes(state.dataFileHandle, cityIndex.data(), CodeBytes) != CodeBytes)
-                return SearchOutcome::ReadFailed;
+            for (std::int32_t k = 0; k < CodeBytes; ++k) cityIndex[k] = range[ZipCityIndexOffset + k];
             found = true;
         }
         if (againstStart >= 0) {
-            low = state.zipProbeIndex + 1;
+            low = probe + 1;
         } else {
-            high = state.zipProbeIndex - 1;
+            high = probe - 1;
         }
     }
     return found ? SearchOutcome::Found : SearchOutcome::NotFound;
 }
 
-SearchOutcome searchCities(const char* key, std::int16_t keyLength, std::int32_t& match, CityKey& record,
+SearchOutcome searchCities(const DataReader& reader, const DataShape& shape, const char* key,
+                           std::int16_t keyLength, std::int32_t& probe, std::int32_t& match, CityKey& record,
                            Code& zipIndex) {
-    std::int32_t low = 1;
-    std::int32_t high = state.cityRecordCount;
+    const std::int32_t count = shape.cityRecordCount;
+    if (count < 1) return SearchOutcome::NotFound;
+    std::int32_t step = count / 2 + 1;
+    probe = step;
     bool found = false;
-    CityKey probe{};
-    while (low <= high) {
-        state.currentCityIndex = low + (high - low) / 2;
-        seekTo(state.dataFileHandle, cityRecordOffset(state.zipRecordCount, state.currentCityIndex));
-        if (readBytes(state.dataFileHandle, probe.data(), CityKeyBytes) != CityKeyBytes)
-            return SearchOutcome::ReadFailed;
-        std::int16_t order = compareNoCase(key, probe.data(), keyLength);
-        if (order == 0) {
-            // A match moves on toward lower records: the first of the run wins.
-            if (readBytes(state.dataFileHandle, zipIndex.data(), CodeBytes) != CodeBytes)
+    bool lastPass = false;
+    std::array<char, CityRecordBytes> bytes;
+    while (!lastPass) {
+        if (step == 1) lastPass = true;
+        std::int32_t previous = probe;
+        std::int16_t order = 1;  // the slot past the last record: the key sorts after it
+        if (probe <= count) {
+            if (readAt(reader, cityRecordOffset(shape.zipRecordCount, probe), bytes.data(), CityRecordBytes) !=
+                CityRecordBytes)
                 return SearchOutcome::ReadFailed;
+            order = compareNoCase(key, bytes.data(), keyLength);
+        }
+        if (order == 0) {
             found = true;
-            match = state.currentCityIndex;
-            record = probe;
+            match = probe;
+            for (std::int32_t k = 0; k < CityKeyBytes; ++k) record[k] = bytes[k];
+            record[CityKeyBytes] = 0;
+            for (std::int32_t k = 0; k < CodeBytes; ++k)
+                zipIndex[k] = static_cast<std::uint8_t>(bytes[CityZipIndexOffset + k]);
         }
-        if (order > 0) {
-            low = state.currentCityIndex + 1;
-        } else {
-            high = state.currentCityIndex - 1;
-        }
+        // A match moves on toward lower records: the first of the run wins.
+        probe = order > 0 ? previous + step / 2 : previous - step / 2;
+        step -= step / 2;
     }
     return found ? SearchOutcome::Found : SearchOutcome::NotFound;
+}
+
+bool readCityRecord(const DataReader& reader, const DataShape& shape, std::int32_t j, CityRecord& record) {
+    if (j < 1 || j > shape.cityRecordCount) return false;
+    return readAt(reader, cityRecordOffset(shape.zipRecordCount, j), record.data(), CityRecordBytes) ==
+           CityRecordBytes;
+}
+
+ZipOfCity readZipOfCity(const DataReader& reader, const DataShape& shape, const Code& zipIndex, std::int32_t& zip) {
+    std::int32_t index = codeValue(zipIndex.data());
+    if (index < 1 || index > shape.zipRecordCount) return ZipOfCity::NoSuchRecord;
+    Code start;
+    if (readAt(reader, zipRecordOffset(index), start.data(), CodeBytes) != CodeBytes) return ZipOfCity::ReadFailed;
+    zip = codeValue(start.data());
+    // Five digits or it is no ZIP code.
+    if (zip < 0 || zip > MaxZipCode) return ZipOfCity::NoSuchRecord;
+    return ZipOfCity::Found;
 }
 
 }  // namespace havrel

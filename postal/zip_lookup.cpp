@@ -21,10 +21,12 @@ LookupEnd showCityOfRange(const Code& cityIndex) {
     std::int32_t city = state.decodedValue;
     std::array<char, CityStateBytes + 1> cityState{};
     std::array<char, CityNameBytes + 1> name{};
-    seekTo(state.dataFileHandle, cityRecordOffset(state.zipRecordCount, city));
-    if (readBytes(state.dataFileHandle, cityState.data(), CityStateBytes) != CityStateBytes ||
-        readBytes(state.dataFileHandle, name.data(), CityNameBytes) != CityNameBytes)
+    std::array<char, CityKeyBytes> bytes;
+    if (readBytesAt(state.dataFileHandle, cityRecordOffset(state.zipRecordCount, city), bytes.data(), CityKeyBytes) !=
+        CityKeyBytes)
         return LookupEnd::FileError;
+    std::memcpy(cityState.data(), bytes.data(), CityStateBytes);
+    std::memcpy(name.data(), bytes.data() + CityStateBytes, CityNameBytes);
 
     state.currentCityIndex = city;
     std::memcpy(state.cityText.data(), name.data(), CityNameBytes);
@@ -49,7 +51,7 @@ void lookUpZip() {
         for (std::int16_t k = 0; k < ZipCapacity; ++k) state.decodedValue = state.decodedValue * 10 + (state.zipText[k] - '0');
         Code key = encodeCode(state.decodedValue);
         Code cityIndex{};
-        SearchOutcome outcome = searchZipRanges(key, cityIndex);
+        SearchOutcome outcome = searchZipRanges(openFileReader(), formDataShape(), key, state.zipProbeIndex, cityIndex);
         result = outcome == SearchOutcome::Found ? showCityOfRange(cityIndex) : endOfFailedSearch(outcome);
         closeFile(state.dataFileHandle);
     }

@@ -189,8 +189,9 @@ TEST_F(CityLookup, EveryRecordIsReachedAndNothingPastTheLast) {
         openForm(citiesWithJunkAfter(count), 2, count);
         lookUp("AA", "Z");
         expectNoMatchShown("MATCH NOT FOUND", "AA");
-        EXPECT_LE(state.currentCityIndex, count);
-        EXPECT_GE(state.currentCityIndex, 1);
+        // The last probe: record N2, or for even N2 the slot after it, which is
+        // never read (the junk there is what would match).
+        EXPECT_EQ(state.currentCityIndex, count % 2 == 0 ? count + 1 : count);
     }
 }
 

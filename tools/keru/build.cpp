@@ -11,7 +11,7 @@
 #include <tuple>
 
 #include "names.h"
-#include "postal/code.h"
+#include "postal/data_format.h"
 
 namespace keru {
 namespace {

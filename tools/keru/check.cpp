@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "postal/code.h"
+#include "postal/data_format.h"
 
 namespace keru {
 namespace {

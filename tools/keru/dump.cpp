@@ -5,7 +5,7 @@
 
 #include "cp437.h"
 #include "csv.h"
-#include "postal/code.h"
+#include "postal/data_format.h"
 
 namespace keru {
 

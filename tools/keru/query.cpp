@@ -1,22 +1,29 @@
 #include "query.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
 
-#include "app/form_state.h"
 #include "cp437.h"
 #include "dump.h"
 #include "names.h"
-#include "postal/city_field.h"
-#include "postal/code.h"
-#include "postal/file_io.h"
-#include "postal/locate.h"
+#include "postal/data_format.h"
+#include "postal/data_reader.h"
+#include "postal/data_shape.h"
 #include "postal/search.h"
+#include "postal/search_path.h"
 
 #ifndef HAVREL_DATA_DIR
 #define HAVREL_DATA_DIR "/usr/local/share/havrel"
@@ -25,40 +32,73 @@
 namespace keru {
 namespace {
 
-using havrel::state;
+// The data file as mapped once for a whole batch of queries.
+struct QueryFile {
+    std::string path;
+    void* mapping = MAP_FAILED;
+    havrel::DataBytes bytes{nullptr, 0};
+    havrel::DataReader reader{};
+    havrel::DataShape shape{};
+};
+QueryFile file;
 
-const char* dataPath() { return state.dataFilePath.data(); }
+const char* dataPath() { return file.path.c_str(); }
 
 void fail(const std::string& query, const std::string& why) {
     std::fprintf(stderr, "keru: %s: %s\n", query.c_str(), why.c_str());
 }
 
-std::int32_t countAt(std::int32_t offset) {
-    std::uint8_t code[havrel::CodeBytes] = {0, 0, 0};
-    havrel::seekTo(state.dataFileHandle, offset);
-    havrel::readBytes(state.dataFileHandle, code, havrel::CodeBytes);
-    return havrel::codeValue(code);
+// The path of a candidate that opens as a regular file, kept by walkSearchPathInto's callback.
+bool opensAsFile(const char* candidate) {
+    struct stat info {};
+    return ::stat(candidate, &info) == 0 && !S_ISDIR(info.st_mode) && ::access(candidate, R_OK) == 0;
+}
+
+bool tryInDirectory(const std::string& directory, std::string& found) {
+    std::string candidate = directory + "/" + havrel::DataFileName;
+    if (!opensAsFile(candidate.c_str())) return false;
+    found = candidate;
+    return true;
+}
+
+// keru.dat where the form looks for it: the current directory, every PATH
+// element, beside keru, the installed data directory.
+bool findDataFile(std::string& found) {
+    if (opensAsFile(havrel::DataFileName)) {
+        found = havrel::DataFileName;
+        return true;
+    }
+    static std::array<char, PATH_MAX> candidate;
+    if (havrel::walkSearchPathInto(std::getenv("PATH"), havrel::HostPathSyntax, candidate.data(), candidate.size(),
+                                   opensAsFile)) {
+        found = candidate.data();
+        return true;
+    }
+    char exe[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        exe[n] = 0;
+        if (char* slash = std::strrchr(exe, '/'); slash && tryInDirectory(std::string(exe, slash), found)) return true;
+    }
+    return tryInDirectory(HAVREL_DATA_DIR, found);
 }
 
 // The 23 bytes of city record j; false if j names no record or the read fails.
-bool readCityRecord(std::int32_t j, char (&record)[havrel::CityRecordBytes]) {
-    if (j < 1 || j > state.cityRecordCount) return false;
-    havrel::seekTo(state.dataFileHandle, havrel::cityRecordOffset(state.zipRecordCount, j));
-    return havrel::readBytes(state.dataFileHandle, record, havrel::CityRecordBytes) == havrel::CityRecordBytes;
+bool readCityRecord(std::int32_t j, havrel::CityRecord& record) {
+    return havrel::readCityRecord(file.reader, file.shape, j, record);
 }
 
-std::int32_t codeAt(const char* bytes) { return havrel::codeValue(reinterpret_cast<const std::uint8_t*>(bytes)); }
+std::int32_t codeAt(const std::uint8_t* bytes) { return havrel::codeValue(bytes); }
 
-// Every ZIP code of each city record, read once for the first --all query.
+// Every ZIP code of each city record, gathered once for the first --all query.
 const std::map<std::int32_t, std::vector<std::int32_t>>& zipsByCity() {
     static std::map<std::int32_t, std::vector<std::int32_t>> zips;
     static bool loaded = false;
     if (loaded) return zips;
     loaded = true;
-    std::vector<char> table(static_cast<std::size_t>(state.zipRecordCount) * havrel::ZipRecordBytes);
-    havrel::seekTo(state.dataFileHandle, havrel::zipRecordOffset(1));
-    havrel::readBytes(state.dataFileHandle, table.data(), static_cast<std::int32_t>(table.size()));
-    for (std::size_t at = 0; at < table.size(); at += havrel::ZipRecordBytes) {
+    const std::uint8_t* table = file.bytes.data + havrel::zipRecordOffset(1);
+    const std::size_t size = static_cast<std::size_t>(file.shape.zipRecordCount) * havrel::ZipRecordBytes;
+    for (std::size_t at = 0; at < size; at += havrel::ZipRecordBytes) {
         std::vector<std::int32_t>& list = zips[codeAt(&table[at + havrel::ZipCityIndexOffset])];
         for (std::int32_t zip = codeAt(&table[at + havrel::ZipRangeStartOffset]),
                           end = std::min(codeAt(&table[at + havrel::ZipRangeEndOffset]), havrel::MaxZipCode);
@@ -71,30 +111,43 @@ const std::map<std::int32_t, std::vector<std::int32_t>>& zipsByCity() {
 }  // namespace
 
 bool openForQueries(const std::string& path) {
-    if (path.empty()) {
-        havrel::LocateResult found = havrel::locateDataFile();
-        if (found == havrel::LocateResult::NotFound)
-            std::fprintf(stderr,
-                         "keru: no %s in the current directory, on PATH, beside keru or in %s; name one with -f FILE\n",
-                         havrel::DataFileName, HAVREL_DATA_DIR);
-        if (found != havrel::LocateResult::Found) return false;
-    } else if (path.size() + 1 > state.dataFilePath.size()) {
-        fail(path, "path too long");
+    file.path = path;
+    if (path.empty() && !findDataFile(file.path)) {
+        std::fprintf(stderr,
+                     "keru: no %s in the current directory, on PATH, beside keru or in %s; name one with -f FILE\n",
+                     havrel::DataFileName, HAVREL_DATA_DIR);
         return false;
-    } else {
-        std::memcpy(state.dataFilePath.data(), path.c_str(), path.size() + 1);
     }
-    state.dataFileHandle = havrel::openReadOnly(dataPath());
-    if (state.dataFileHandle < 0) {
+    int fd = ::open(dataPath(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
         fail(dataPath(), std::strerror(errno));
+        if (fd >= 0) ::close(fd);
         return false;
     }
-    state.zipRecordCount = countAt(0);
-    state.cityRecordCount = countAt(havrel::cityTableOffset(state.zipRecordCount));
-    char problem[200];
-    if (!havrel::checkDataFileShape(state.zipRecordCount, state.cityRecordCount,
-                                    havrel::fileLength(state.dataFileHandle), problem, sizeof problem)) {
-        fail(dataPath(), std::string("damaged data file: ") + problem);
+    if (S_ISDIR(info.st_mode)) {
+        fail(dataPath(), std::strerror(EISDIR));
+        ::close(fd);
+        return false;
+    }
+    // Mapped once; the searches then read it without a system call. An empty
+    // file cannot be mapped and is refused by the shape check below.
+    if (info.st_size > 0) {
+        file.mapping = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (file.mapping == MAP_FAILED) {
+            fail(dataPath(), std::strerror(errno));
+            ::close(fd);
+            return false;
+        }
+        file.bytes = {static_cast<const std::uint8_t*>(file.mapping), info.st_size};
+    } else {
+        file.bytes = {nullptr, 0};
+    }
+    ::close(fd);
+    file.reader = havrel::memoryReader(file.bytes);
+    havrel::DataFault fault;
+    if (!havrel::readDataShape(file.reader, file.bytes.size, file.shape, fault)) {
+        fail(dataPath(), std::string("damaged data file: ") + fault.text.data());
         closeAfterQueries();
         return false;
     }
@@ -102,8 +155,9 @@ bool openForQueries(const std::string& path) {
 }
 
 void closeAfterQueries() {
-    if (state.dataFileHandle >= 0) havrel::closeFile(state.dataFileHandle);
-    state.dataFileHandle = -1;
+    if (file.mapping != MAP_FAILED) ::munmap(file.mapping, static_cast<std::size_t>(file.bytes.size));
+    file.mapping = MAP_FAILED;
+    file.bytes = {nullptr, 0};
 }
 
 bool queryZip(const std::string& zip, std::FILE* out) {
@@ -112,7 +166,8 @@ bool queryZip(const std::string& zip, std::FILE* out) {
         return false;
     }
     havrel::Code cityIndex{};
-    switch (havrel::searchZipRanges(havrel::encodeCode(std::stoi(zip)), cityIndex)) {
+    std::int32_t probe = 0;
+    switch (havrel::searchZipRanges(file.reader, file.shape, havrel::encodeCode(std::stoi(zip)), probe, cityIndex)) {
         case havrel::SearchOutcome::NotFound:
             fail(zip, "no such ZIP code");
             return false;
@@ -122,12 +177,12 @@ bool queryZip(const std::string& zip, std::FILE* out) {
         case havrel::SearchOutcome::Found:
             break;
     }
-    char record[havrel::CityRecordBytes];
+    havrel::CityRecord record;
     if (!readCityRecord(havrel::codeValue(cityIndex.data()), record)) {
         fail(zip, std::string("its city record is missing from ") + dataPath());
         return false;
     }
-    std::fprintf(out, "%s\n", csvRow(std::stoi(zip), record).c_str());
+    std::fprintf(out, "%s\n", csvRow(std::stoi(zip), record.data()).c_str());
     return true;
 }
 
@@ -151,10 +206,12 @@ bool queryCity(const std::string& stateText, const std::string& prefix, bool all
     if (typed->size() > NameWidth) typed = shortenName(normaliseName(*typed));
     std::string key = stateText + *typed;
 
+    std::int32_t probe = 0;
     std::int32_t match = 0;
     havrel::CityKey found{};
     havrel::Code zipIndex{};
-    switch (havrel::searchCities(key.c_str(), static_cast<std::int16_t>(key.size()), match, found, zipIndex)) {
+    switch (havrel::searchCities(file.reader, file.shape, key.c_str(), static_cast<std::int16_t>(key.size()), probe,
+                                 match, found, zipIndex)) {
         case havrel::SearchOutcome::NotFound:
             fail(query, "no such city");
             return false;
@@ -164,22 +221,24 @@ bool queryCity(const std::string& stateText, const std::string& prefix, bool all
         case havrel::SearchOutcome::Found:
             break;
     }
-    char record[havrel::CityRecordBytes];
+    havrel::CityRecord record;
     if (!all) {
-        if (havrel::readZipOfCity(zipIndex) != havrel::ZipOfCity::Found) {
+        std::int32_t zip = 0;
+        if (havrel::readZipOfCity(file.reader, file.shape, zipIndex, zip) != havrel::ZipOfCity::Found) {
             fail(query, std::string("its zip range record is missing from ") + dataPath());
             return false;
         }
-        std::fprintf(out, "%s\n", csvRow(state.decodedValue, found.data()).c_str());
+        std::fprintf(out, "%s\n", csvRow(zip, found.data()).c_str());
         return true;
     }
     // The matching records are one run in file order, starting at the match.
     for (std::int32_t j = match;
-         readCityRecord(j, record) && havrel::compareNoCase(key.c_str(), record, static_cast<std::int16_t>(key.size())) == 0;
+         readCityRecord(j, record) &&
+         havrel::compareNoCase(key.c_str(), record.data(), static_cast<std::int16_t>(key.size())) == 0;
          ++j) {
         auto zips = zipsByCity().find(j);
         if (zips == zipsByCity().end()) continue;
-        for (std::int32_t zip : zips->second) std::fprintf(out, "%s\n", csvRow(zip, record).c_str());
+        for (std::int32_t zip : zips->second) std::fprintf(out, "%s\n", csvRow(zip, record.data()).c_str());
     }
     return true;
 }
