@@ -6,15 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
 
 #include "app/form_state.h"
 #include "console/screen.h"
 #include "postal/code.h"
 #include "postal/file_io.h"
-
-#ifndef HAVREL_DATA_DIR
-#define HAVREL_DATA_DIR "/usr/local/share/havrel"
-#endif
 
 namespace havrel {
 namespace {
@@ -27,26 +25,31 @@ bool openCandidate(const char* candidate) {
     return state.dataFileHandle >= 0;
 }
 
-// Puts directory, separator and keru.dat into state.dataFilePath and opens it.
-bool tryInDirectory(const char* directory, std::size_t length) {
-    if (length + 1 + FileNameLength + 1 > state.dataFilePath.size()) return false;
-    std::memcpy(state.dataFilePath.data(), directory, length);
-    state.dataFilePath[length] = '/';
-    std::memcpy(state.dataFilePath.data() + length + 1, DataFileName, FileNameLength + 1);
-    return openCandidate(state.dataFilePath.data());
+// Joins the pieces into state.dataFilePath and hands the result to tryOpen;
+// false, without trying, when it would not fit in capacity - 1 characters.
+bool tryJoined(std::initializer_list<std::string_view> pieces, std::size_t capacity,
+               bool (*tryOpen)(const char* candidate)) {
+    std::size_t length = 0;
+    for (std::string_view piece : pieces) {
+        if (piece.size() >= capacity - length) return false;
+        std::memcpy(state.dataFilePath.data() + length, piece.data(), piece.size());
+        length += piece.size();
+    }
+    state.dataFilePath[length] = 0;
+    return tryOpen(state.dataFilePath.data());
 }
 
-bool tryBesideExecutable() {
-    char exe[DataFilePathSize];
-    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return false;
-    exe[n] = 0;
-    char* slash = std::strrchr(exe, '/');
-    if (!slash) return false;
-    return tryInDirectory(exe, static_cast<std::size_t>(slash - exe));
-}
+// Only an absolute path names the same place from every directory.
+bool isAbsolute(const char* path) { return path && path[0] == '/'; }
 
-bool tryInstalledDirectory() { return tryInDirectory(HAVREL_DATA_DIR, std::strlen(HAVREL_DATA_DIR)); }
+// The running program's own path, or null when the system cannot tell it
+// whole; buffer holds DataFilePathSize characters.
+const char* executablePath(char* buffer) {
+    ssize_t n = ::readlink("/proc/self/exe", buffer, DataFilePathSize);
+    if (n <= 0 || static_cast<std::size_t>(n) >= DataFilePathSize) return nullptr;  // none, or cut short
+    buffer[n] = 0;
+    return buffer;
+}
 
 std::int32_t readCountAt(std::int32_t offset) {
     seekTo(state.dataFileHandle, offset);
@@ -124,11 +127,42 @@ bool checkDataFileShape(std::int32_t zipCount, std::int32_t cityCount, std::int6
     return true;
 }
 
+bool walkDataDirectories(const DataDirectories& from, std::size_t capacity, bool (*tryOpen)(const char* candidate)) {
+    if (capacity > state.dataFilePath.size()) capacity = state.dataFilePath.size();
+    constexpr std::string_view Name = "/keru.dat";
+    constexpr std::string_view Havrel = "/havrel";
+    if (isAbsolute(from.executable)) {
+        std::string_view executable = from.executable;
+        std::string_view directory = executable.substr(0, executable.rfind('/'));
+        if (tryJoined({directory, Name}, capacity, tryOpen)) return true;
+        if (tryJoined({directory, "/../share/havrel", Name}, capacity, tryOpen)) return true;
+    }
+    if (isAbsolute(from.dataHome)) {
+        if (tryJoined({from.dataHome, Havrel, Name}, capacity, tryOpen)) return true;
+    } else if (isAbsolute(from.home)) {
+        if (tryJoined({from.home, "/.local/share", Havrel, Name}, capacity, tryOpen)) return true;
+    }
+    std::string_view dirs = from.dataDirs && from.dataDirs[0] ? from.dataDirs : "/usr/local/share:/usr/share";
+    while (true) {
+        std::size_t end = dirs.find(':');
+        std::string_view element = dirs.substr(0, end);
+        if (!element.empty() && element[0] == '/' && tryJoined({element, Havrel, Name}, capacity, tryOpen))
+            return true;
+        if (end == std::string_view::npos) return false;
+        dirs.remove_prefix(end + 1);
+    }
+}
+
 LocateResult locateDataFile() {
     std::memcpy(state.dataFilePath.data(), DataFileName, FileNameLength + 1);
     bool found = openCandidate(state.dataFilePath.data()) ||
-                 walkSearchPath(std::getenv("PATH"), HostPathSyntax, state.dataFilePath.size(), openCandidate) ||
-                 tryBesideExecutable() || tryInstalledDirectory();
+                 walkSearchPath(std::getenv("PATH"), HostPathSyntax, state.dataFilePath.size(), openCandidate);
+    if (!found) {
+        char executable[DataFilePathSize];
+        DataDirectories from{executablePath(executable), std::getenv("XDG_DATA_HOME"), std::getenv("HOME"),
+                             std::getenv("XDG_DATA_DIRS")};
+        found = walkDataDirectories(from, state.dataFilePath.size(), openCandidate);
+    }
     if (!found) {
         console::printPlain("\nKERU.DAT file not found --> Be sure to place this file ");
         console::printPlain("in your path.\n");

@@ -15,7 +15,8 @@ enum class LocateResult {
 };
 
 // Tries keru.dat in the current directory, then in every PATH element, then
-// beside the running executable, then in the installed data directory.
+// in the places walkDataDirectories names for the running program (its own
+// location from /proc/self/exe, XDG_DATA_HOME, HOME, XDG_DATA_DIRS).
 LocateResult locateDataFile();
 
 // Reads both record counts of the file at state.dataFilePath and checks them
@@ -39,6 +40,25 @@ inline constexpr PathSyntax DosPathSyntax{';', '\\'};
 // tryOpen accepts and then gives true. An empty element gives the separator
 // and keru.dat alone. A candidate longer than capacity - 1 is skipped.
 bool walkSearchPath(const char* value, PathSyntax syntax, std::size_t capacity, bool (*tryOpen)(const char* candidate));
+
+// Where the data file is looked for after PATH. Every field may be null.
+struct DataDirectories {
+    const char* executable;  // the running program's own path
+    const char* dataHome;    // XDG_DATA_HOME
+    const char* home;        // HOME
+    const char* dataDirs;    // XDG_DATA_DIRS
+};
+
+// Tries, in this order: keru.dat beside the executable; ../share/havrel from
+// the executable's directory (an installed tree, wherever it was moved);
+// dataHome/havrel, or HOME/.local/share/havrel when dataHome is unset, empty
+// or relative; then each element of dataDirs followed by /havrel, or
+// /usr/local/share/havrel and /usr/share/havrel when dataDirs is unset or
+// empty. Relative and empty elements, and relative executable or home paths,
+// are ignored: they would name a place that moves with the current
+// directory. A candidate longer than capacity - 1 is skipped. Candidates are
+// built in state.dataFilePath and handed to tryOpen, as for walkSearchPath.
+bool walkDataDirectories(const DataDirectories& from, std::size_t capacity, bool (*tryOpen)(const char* candidate));
 
 // Checks the counts and length read from a data file against the format's
 // limits; on a fault writes what is wrong into message and gives false.

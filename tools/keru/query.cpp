@@ -18,10 +18,6 @@
 #include "postal/locate.h"
 #include "postal/search.h"
 
-#ifndef HAVREL_DATA_DIR
-#define HAVREL_DATA_DIR "/usr/local/share/havrel"
-#endif
-
 namespace keru {
 namespace {
 
@@ -75,8 +71,9 @@ bool openForQueries(const std::string& path) {
         havrel::LocateResult found = havrel::locateDataFile();
         if (found == havrel::LocateResult::NotFound)
             std::fprintf(stderr,
-                         "keru: no %s in the current directory, on PATH, beside keru or in %s; name one with -f FILE\n",
-                         havrel::DataFileName, HAVREL_DATA_DIR);
+                         "keru: no %s in the current directory, on PATH, beside keru, in ../share/havrel from "
+                         "keru, in $XDG_DATA_HOME/havrel or in $XDG_DATA_DIRS/havrel; name one with -f FILE\n",
+                         havrel::DataFileName);
         if (found != havrel::LocateResult::Found) return false;
     } else if (path.size() + 1 > state.dataFilePath.size()) {
         fail(path, "path too long");
