@@ -15,6 +15,7 @@
 #include "cp437.h"
 #include "dump.h"
 #include "query.h"
+#include "states.h"
 #include "zip_list.h"
 
 #ifndef KERU_VERSION
@@ -300,6 +301,7 @@ int main(int argc, char** argv) {
         printUsage(stdout);
         return Success;
     }
+    if (args[0] == "--list-states") return keru::listStates({args.begin() + 1, args.end()});
     if (args[0] == "--version") {
         std::printf("keru %s\n", KERU_VERSION);
         return Success;
