@@ -6,9 +6,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME havrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "offline US ZIP code lookup in a full-screen terminal form")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Havrel looks up US ZIP codes, cities and states offline in an 80 x 25\n"
-    "colour form in the terminal. keru builds, checks and queries its data file.")
+set(CPACK_PACKAGE_DESCRIPTION "Havrel looks up US ZIP codes, cities and states offline in an 80 x 25
+colour form in the terminal. keru builds, checks and queries its data file.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
