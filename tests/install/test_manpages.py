@@ -34,6 +34,13 @@ class ManualPages(unittest.TestCase):
             self.assertEqual((result.returncode, result.stderr), (0, ""), page)
             self.assertIn("EXIT STATUS", result.stdout, page)
 
+    def test_pages_carry_the_programs_version(self):
+        version = subprocess.run([common.KERU, "--version"], capture_output=True, text=True).stdout.split()[1]
+        for page in PAGES:
+            with open(page, encoding="utf-8") as f:
+                title = next(line for line in f if line.startswith(".TH"))
+            self.assertIn(f" {version}\"", title, page)
+
     def test_keru_page_has_every_command_and_option(self):
         with open(PAGES[1], encoding="utf-8") as f:
             source = f.read().replace("\\-", "-")  # \- is how the page writes a minus
