@@ -1,11 +1,16 @@
 # Thin wrapper over CMake: the two commands a user needs, and a few for developers.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# make install PREFIX=DIR installs under DIR instead of the configured prefix
+# (/usr/local unless CMAKE_INSTALL_PREFIX says otherwise); DESTDIR is honoured.
+PREFIX ?=
 
-.PHONY: all build run test bench fuzz install clean
+.PHONY: all build run test bench fuzz install package pictures clean
 
 all: build
 
+# Without the tests: they need GoogleTest and Python, which building and
+# running Havrel do not. make test turns them on.
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja
 
@@ -17,7 +22,9 @@ run: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target havrel keru_dat
 	$(BUILD)/havrel
 
-test: build
+test: $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench:
@@ -35,7 +42,15 @@ fuzz:
 	$(BUILD)-fuzz/fuzz/data_file_fuzz -max_total_time=$(FUZZ_SECONDS) $(BUILD)-fuzz/corpus fuzz/corpus
 
 install: build
-	cmake --install $(BUILD)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
+
+# havrel_VERSION_ARCH.deb in $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# The README's pictures of the form, rendered again into doc/.
+pictures: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target pictures
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz

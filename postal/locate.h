@@ -16,7 +16,7 @@ enum class LocateResult {
 };
 
 // Tries keru.dat in the current directory, then in every PATH element, then
-// beside the running executable, then in the installed data directory.
+// in the data directories (walkDataDirectoriesInto), the order keru shares.
 LocateResult locateDataFile();
 
 // Reads both record counts of the file at state.dataFilePath and checks them
@@ -31,5 +31,9 @@ LocateResult readDataFileCounts();
 // tryOpen accepts and then gives true. An empty element gives the separator
 // and keru.dat alone. A candidate longer than capacity - 1 is skipped.
 bool walkSearchPath(const char* value, PathSyntax syntax, std::size_t capacity, bool (*tryOpen)(const char* candidate));
+
+// The data directories after PATH (walkDataDirectoriesInto), each candidate
+// built in state.dataFilePath.
+bool walkDataDirectories(const DataDirectories& from, std::size_t capacity, bool (*tryOpen)(const char* candidate));
 
 }  // namespace havrel

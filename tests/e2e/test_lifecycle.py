@@ -66,11 +66,14 @@ class BeforeTheTerminal(unittest.TestCase):
         # looks for the data file beside itself (the build directory has one).
         directory = tempfile.mkdtemp(prefix="havrel-plain-")
         self.addCleanup(shutil.rmtree, directory, True)
+        # Data directories of its own too, so that a keru.dat installed on
+        # the machine is not found.
         binary = os.path.join(directory, "havrel")
         shutil.copy(harness.HAVREL, binary)
         if with_data:
             harness.write_sample_data(directory)
-        env = {"PATH": directory, "TERM": "xterm-256color", "LANG": "C.UTF-8"}
+        env = {"PATH": directory, "TERM": "xterm-256color", "LANG": "C.UTF-8",
+               "XDG_DATA_HOME": directory, "XDG_DATA_DIRS": directory}
         return subprocess.run([binary], cwd=directory, env=env, capture_output=True, timeout=10, **kw)
 
     def test_missing_data_file_message_in_a_pipe(self):

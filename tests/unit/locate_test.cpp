@@ -72,6 +72,62 @@ TEST(SearchPath, HostSyntax) {
     EXPECT_EQ(walk(value.c_str(), HostPathSyntax, DataFilePathSize), (Candidates{"/a/keru.dat", "/b/keru.dat"}));
 }
 
+std::vector<std::string> walkDirectories(const DataDirectories& from, std::size_t capacity = DataFilePathSize,
+                                         std::string opens = "") {
+    tried.clear();
+    opensAt = std::move(opens);
+    walkDataDirectories(from, capacity, recordCandidate);
+    return tried;
+}
+
+TEST(DataDirectories, OrderAfterPath) {
+    struct Case {
+        const char* what;
+        DataDirectories from;
+        Candidates expected;
+    };
+    const std::string longHome = "/" + std::string(DataFilePathSize, 'h');
+    const std::string longDirs = "/a:" + longHome + ":/b";
+    const Case cases[] = {
+        {"everything set",
+         {"/opt/hv/bin/havrel", "/home/u/data", "/home/u", "/x:/y/"},
+         {"/opt/hv/bin/keru.dat", "/opt/hv/bin/../share/havrel/keru.dat", "/home/u/data/havrel/keru.dat",
+          "/x/havrel/keru.dat", "/y//havrel/keru.dat"}},
+        {"nothing set: the defaults, no home",
+         {nullptr, nullptr, nullptr, nullptr},
+         {"/usr/local/share/havrel/keru.dat", "/usr/share/havrel/keru.dat"}},
+        {"empty values count as unset",
+         {"", "", "/home/u", ""},
+         {"/home/u/.local/share/havrel/keru.dat", "/usr/local/share/havrel/keru.dat", "/usr/share/havrel/keru.dat"}},
+        {"a relative data home is ignored for the default under HOME",
+         {nullptr, "data", "/home/u", nullptr},
+         {"/home/u/.local/share/havrel/keru.dat", "/usr/local/share/havrel/keru.dat", "/usr/share/havrel/keru.dat"}},
+        {"relative HOME and executable give nothing",
+         {"bin/havrel", nullptr, "u", "/d"},
+         {"/d/havrel/keru.dat"}},
+        {"empty and relative data dirs are skipped, not defaulted",
+         {nullptr, "/dh", nullptr, "::rel:/a::./b:/c:"},
+         {"/dh/havrel/keru.dat", "/a/havrel/keru.dat", "/c/havrel/keru.dat"}},
+        {"a program at the root",
+         {"/havrel", "/dh", nullptr, "/d"},
+         {"/keru.dat", "/../share/havrel/keru.dat", "/dh/havrel/keru.dat", "/d/havrel/keru.dat"}},
+        {"overlong values are skipped and the walk goes on",
+         {nullptr, longHome.c_str(), nullptr, longDirs.c_str()},
+         {"/a/havrel/keru.dat", "/b/havrel/keru.dat"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(walkDirectories(c.from), c.expected) << c.what;
+}
+
+TEST(DataDirectories, FitsTheBufferExactlyAndStopsAtTheFirstThatOpens) {
+    // "/d" + "/havrel" + "/keru.dat" is 18 characters: the most that 19 hold.
+    EXPECT_EQ(walkDirectories({nullptr, "/d", nullptr, "/e"}, 19), (Candidates{"/d/havrel/keru.dat", "/e/havrel/keru.dat"}));
+    EXPECT_EQ(walkDirectories({nullptr, "/dd", nullptr, "/e"}, 19), (Candidates{"/e/havrel/keru.dat"}));
+    EXPECT_EQ(walkDirectories({"/p/bin/keru", "/h", nullptr, "/a:/b"}, DataFilePathSize,
+                              "/p/bin/../share/havrel/keru.dat"),
+              (Candidates{"/p/bin/keru.dat", "/p/bin/../share/havrel/keru.dat"}));
+    EXPECT_STREQ(state.dataFilePath.data(), "/p/bin/../share/havrel/keru.dat");
+}
+
 // Runs locateDataFile from a directory of its own with a PATH of our choice.
 class LocateTest : public ::testing::Test {
 protected:
@@ -85,10 +141,18 @@ protected:
         oldPath = path ? path : "";
         ASSERT_EQ(::chdir(dir.c_str()), 0);
         ::setenv("PATH", "", 1);
+        // Data directories of the test's own, so that a keru.dat installed
+        // on the machine or under HOME changes nothing here.
+        for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "HOME"}) {
+            const char* value = std::getenv(name);
+            saved.emplace_back(name, value ? value : "");
+            ::setenv(name, (dir + "/none").c_str(), 1);
+        }
     }
     void TearDown() override {
         EXPECT_EQ(::chdir(oldCwd.c_str()), 0);
         ::setenv("PATH", oldPath.c_str(), 1);
+        for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
         console::setPlainOutput(-1);
         fixture::removeTree(dir);
     }
@@ -99,7 +163,13 @@ protected:
         for (int j = 1; j <= cityCount; ++j) cities.push_back({"NY", "CITY " + std::to_string(j), 1});
         return fixture::dataFileBytes(ranges, cities);
     }
+    static void makeDirs(const std::string& path) {
+        for (std::size_t at = 1; at != std::string::npos; at = path.find('/', at + 1))
+            ::mkdir(path.substr(0, at).c_str(), 0755);
+        ::mkdir(path.c_str(), 0755);
+    }
     std::string dir, oldCwd, oldPath;
+    std::vector<std::pair<std::string, std::string>> saved;
 };
 
 TEST_F(LocateTest, CurrentDirectoryFirstWithoutReadingPath) {
@@ -124,6 +194,37 @@ TEST_F(LocateTest, WalksPathInOrder) {
     EXPECT_EQ(std::string(state.dataFilePath.data()), dir + "/c/keru.dat");
     EXPECT_EQ(state.zipRecordCount, 5);
     EXPECT_EQ(state.cityRecordCount, 4);
+}
+
+TEST_F(LocateTest, PathComesBeforeTheDataDirectoriesAndDataHomeBeforeDataDirs) {
+    makeDirs(dir + "/home/havrel");
+    makeDirs(dir + "/dirs/havrel");
+    makeDirs(dir + "/onpath");
+    fixture::writeFile(dir + "/home/havrel/keru.dat", validFile(2, 1));
+    fixture::writeFile(dir + "/dirs/havrel/keru.dat", validFile(3, 1));
+    ::setenv("XDG_DATA_HOME", (dir + "/home").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", ("relative:" + dir + "/nothing:" + dir + "/dirs").c_str(), 1);
+
+    ASSERT_EQ(locateDataFile(), LocateResult::Found);
+    EXPECT_EQ(std::string(state.dataFilePath.data()), dir + "/home/havrel/keru.dat");
+    ::setenv("XDG_DATA_HOME", "", 1);
+    ASSERT_EQ(locateDataFile(), LocateResult::Found);
+    EXPECT_EQ(std::string(state.dataFilePath.data()), dir + "/dirs/havrel/keru.dat");
+    EXPECT_EQ(state.zipRecordCount, 3);
+
+    fixture::writeFile(dir + "/onpath/keru.dat", validFile(4, 1));
+    ::setenv("PATH", (dir + "/onpath").c_str(), 1);
+    ASSERT_EQ(locateDataFile(), LocateResult::Found);
+    EXPECT_EQ(std::string(state.dataFilePath.data()), dir + "/onpath/keru.dat");
+}
+
+TEST_F(LocateTest, DataHomeDefaultsToTheLocalShareUnderHome) {
+    makeDirs(dir + "/u/.local/share/havrel");
+    fixture::writeFile(dir + "/u/.local/share/havrel/keru.dat", validFile(2, 1));
+    ::setenv("HOME", (dir + "/u").c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(locateDataFile(), LocateResult::Found);
+    EXPECT_EQ(std::string(state.dataFilePath.data()), dir + "/u/.local/share/havrel/keru.dat");
 }
 
 TEST_F(LocateTest, MissingFilePrintsTheMessageOnly) {

@@ -15,6 +15,7 @@
 #include "cp437.h"
 #include "dump.h"
 #include "query.h"
+#include "states.h"
 #include "zip_list.h"
 
 #ifndef KERU_VERSION
@@ -72,8 +73,10 @@ const Command Commands[] = {
      "status is then 1.\n"
      "\n"
      "  -f FILE  the data file; without it, keru.dat is looked for as havrel\n"
-     "           looks: current directory, PATH, beside the program, and the\n"
-     "           installed data directory\n",
+     "           looks: current directory, PATH, beside the program,\n"
+     "           ../share/havrel from it, $XDG_DATA_HOME/havrel (or\n"
+     "           ~/.local/share/havrel), each $XDG_DATA_DIRS/havrel (or\n"
+     "           /usr/local/share/havrel, /usr/share/havrel)\n",
      runZip},
     {"city", "city [-f FILE] [--all] STATE PREFIX | -",
      "Prints the first city of STATE whose name begins with PREFIX, in file\n"
@@ -298,6 +301,7 @@ int main(int argc, char** argv) {
         printUsage(stdout);
         return Success;
     }
+    if (args[0] == "--list-states") return keru::listStates({args.begin() + 1, args.end()});
     if (args[0] == "--version") {
         std::printf("keru %s\n", KERU_VERSION);
         return Success;

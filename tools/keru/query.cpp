@@ -25,10 +25,6 @@
 #include "postal/search.h"
 #include "postal/search_path.h"
 
-#ifndef HAVREL_DATA_DIR
-#define HAVREL_DATA_DIR "/usr/local/share/havrel"
-#endif
-
 namespace keru {
 namespace {
 
@@ -54,33 +50,12 @@ bool opensAsFile(const char* candidate) {
     return ::stat(candidate, &info) == 0 && !S_ISDIR(info.st_mode) && ::access(candidate, R_OK) == 0;
 }
 
-bool tryInDirectory(const std::string& directory, std::string& found) {
-    std::string candidate = directory + "/" + havrel::DataFileName;
-    if (!opensAsFile(candidate.c_str())) return false;
-    found = candidate;
-    return true;
-}
-
-// keru.dat where the form looks for it: the current directory, every PATH
-// element, beside keru, the installed data directory.
+// keru.dat where the form looks for it, in the same order (one walk for both).
 bool findDataFile(std::string& found) {
-    if (opensAsFile(havrel::DataFileName)) {
-        found = havrel::DataFileName;
-        return true;
-    }
     static std::array<char, PATH_MAX> candidate;
-    if (havrel::walkSearchPathInto(std::getenv("PATH"), havrel::HostPathSyntax, candidate.data(), candidate.size(),
-                                   opensAsFile)) {
-        found = candidate.data();
-        return true;
-    }
-    char exe[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        exe[n] = 0;
-        if (char* slash = std::strrchr(exe, '/'); slash && tryInDirectory(std::string(exe, slash), found)) return true;
-    }
-    return tryInDirectory(HAVREL_DATA_DIR, found);
+    if (!havrel::findDataFileInto(candidate.data(), candidate.size(), opensAsFile)) return false;
+    found = candidate.data();
+    return true;
 }
 
 // The 23 bytes of city record j; false if j names no record or the read fails.
@@ -114,8 +89,9 @@ bool openForQueries(const std::string& path) {
     file.path = path;
     if (path.empty() && !findDataFile(file.path)) {
         std::fprintf(stderr,
-                     "keru: no %s in the current directory, on PATH, beside keru or in %s; name one with -f FILE\n",
-                     havrel::DataFileName, HAVREL_DATA_DIR);
+                     "keru: no %s in the current directory, on PATH, beside keru, in ../share/havrel from "
+                     "keru, in $XDG_DATA_HOME/havrel or in $XDG_DATA_DIRS/havrel; name one with -f FILE\n",
+                     havrel::DataFileName);
         return false;
     }
     int fd = ::open(dataPath(), O_RDONLY | O_CLOEXEC);
@@ -158,6 +134,11 @@ void closeAfterQueries() {
     if (file.mapping != MAP_FAILED) ::munmap(file.mapping, static_cast<std::size_t>(file.bytes.size));
     file.mapping = MAP_FAILED;
     file.bytes = {nullptr, 0};
+}
+
+void forEachCityRecord(void (*each)(const std::uint8_t* record)) {
+    for (std::int32_t j = 1; j <= file.shape.cityRecordCount; ++j)
+        each(file.bytes.data + havrel::cityRecordOffset(file.shape.zipRecordCount, j));
 }
 
 bool queryZip(const std::string& zip, std::FILE* out) {

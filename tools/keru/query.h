@@ -2,16 +2,21 @@
 // form uses, one data file open for a whole batch of queries.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace keru {
 
 // Opens the data file for queries: path, or when it is empty the file the
-// form would find. Reads its counts into the form state; false, having said
-// why on standard error, when there is no usable file.
+// form would find, in the form's order. Maps it and checks its shape; false,
+// having said why on standard error, when there is no usable file.
 bool openForQueries(const std::string& path);
 void closeAfterQueries();
+
+// Calls each with the 23 bytes of every city record in file order, while the
+// file is open for queries.
+void forEachCityRecord(void (*each)(const std::uint8_t* record));
 
 // Prints "ZIP,CITY,STATE" for a five-digit ZIP code; false, having named the
 // query on standard error, when it finds nothing.

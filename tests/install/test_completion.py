@@ -1,0 +1,84 @@
+"""keru's bash completion, run in bash as the shell would: commands, each
+command's options, file names after -f and -o, and for city the states of
+the data file keru would use, or of the one named with -f."""
+
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import common  # noqa: E402
+
+SCRIPT = os.path.join(common.SOURCE_DIR, "tools", "keru", "completion.bash")
+
+CSV = "zip,city,state\n10001,New York,NY\n30301,Atlanta,GA\n90210,Beverly Hills,CA\n"
+
+
+class Completion(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="havrel-completion-")
+        with open(os.path.join(cls.dir, "small.csv"), "w") as f:
+            f.write(CSV)
+        cls.small = os.path.join(cls.dir, "small.dat")
+        subprocess.run([common.KERU, "build", os.path.join(cls.dir, "small.csv"), "-o", cls.small], check=True)
+        # A copy whose second city (GA) has an escape sequence for a state.
+        with open(cls.small, "rb") as f:
+            data = bytearray(f.read())
+        data[9 * 4 + 23 * 2:9 * 4 + 23 * 2 + 2] = b"\x1b["
+        cls.hostile = os.path.join(cls.dir, "hostile.dat")
+        with open(cls.hostile, "wb") as f:
+            f.write(data)
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run(["rm", "-rf", cls.dir])
+
+    def complete(self, line, cwd=None):
+        """COMPREPLY for the last word of line (a trailing blank: an empty word)."""
+        words = shlex.split(line) + ([""] if line.endswith(" ") else [])
+        script = (f"source {shlex.quote(SCRIPT)}\n"
+                  f"COMP_WORDS=({' '.join(shlex.quote(w) for w in words)})\n"
+                  f"COMP_CWORD={len(words) - 1}\n"
+                  "_keru\n"
+                  "printf '%s\\n' \"${COMPREPLY[@]}\"\n")
+        env = {"PATH": os.path.dirname(common.KERU) + ":/usr/bin:/bin", "HOME": self.dir,
+               "XDG_DATA_HOME": self.dir, "XDG_DATA_DIRS": self.dir}
+        result = subprocess.run(["bash", "--norc", "-c", script], capture_output=True, text=True, env=env,
+                                cwd=cwd or self.dir, timeout=30)
+        self.assertEqual(result.stderr, "", line)
+        return [w for w in result.stdout.split("\n") if w]
+
+    def test_commands_and_options(self):
+        cases = [
+            ("keru ", ["build", "check", "dump", "zip", "city", "--help", "--version"]),
+            ("keru c", ["check", "city"]),
+            ("keru zip -", ["-f", "--help"]),
+            ("keru city -", ["-f", "--all", "--help"]),
+            ("keru build in.csv -", ["-o", "--report", "--help"]),
+            ("keru zip 90210 ", []),
+        ]
+        for line, expected in cases:
+            self.assertEqual(sorted(self.complete(line)), sorted(expected), line)
+
+    def test_file_names(self):
+        for line in ("keru check sm", "keru zip -f sm", "keru build small.csv -o sm"):
+            self.assertEqual(sorted(self.complete(line)), ["small.csv", "small.dat"], line)
+
+    def test_states_of_the_data_file(self):
+        bundled = self.complete("keru city ", cwd=os.path.dirname(common.BUNDLED_DAT))
+        self.assertIn("NY", bundled)
+        self.assertEqual(len(bundled), len(set(bundled)))
+        self.assertEqual(self.complete("keru city n", cwd=os.path.dirname(common.BUNDLED_DAT))[:2], ["NC", "ND"])
+        self.assertEqual(self.complete(f"keru city -f {self.small} "), ["CA", "GA", "NY"])
+        self.assertEqual(self.complete(f"keru city --all -f {self.small} g"), ["GA"])
+        self.assertEqual(self.complete(f"keru city -f {self.small} NY "), [])  # the prefix: nothing offered
+        self.assertEqual(self.complete(f"keru city -f {self.hostile} "), ["CA", "NY"])
+        self.assertEqual(self.complete("keru city -f /nonexistent "), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,73 @@
+"""Installing: every file under the prefix (chosen at configure time or at
+install time, DESTDIR honoured), and the installed programs finding their
+data from any directory, after the tree is moved, and in the XDG data
+directories a user can drop a newer file into."""
+
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import common  # noqa: E402
+
+
+def cmake_install(*args, destdir=None):
+    env = {k: v for k, v in os.environ.items() if k != "DESTDIR"}
+    if destdir:
+        env["DESTDIR"] = destdir
+    subprocess.run(["cmake", "--install", common.BUILD_DIR, *args], env=env, check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+class Install(common.Scratch):
+    def test_destdir_with_the_configured_prefix(self):
+        stage = self.make_dir("stage")
+        cmake_install(destdir=stage)
+        prefix = os.environ["HAVREL_CONFIGURED_PREFIX"].lstrip("/")
+        self.assertEqual(common.files_under(stage), [os.path.join(prefix, f) for f in common.LAYOUT])
+        self.assert_finds_data(os.path.join(stage, prefix, "bin"), "staged under DESTDIR")
+
+    def test_destdir_with_a_prefix_at_install_time(self):
+        stage = self.make_dir("stage")
+        cmake_install("--prefix", "/opt/hv", destdir=stage)
+        self.assertEqual(common.files_under(stage), [os.path.join("opt/hv", f) for f in common.LAYOUT])
+
+    def test_prefix_then_moved_then_data_from_the_user_directories(self):
+        prefix = os.path.join(self.scratch, "prefix")
+        cmake_install("--prefix", prefix)
+        self.assertEqual(common.files_under(prefix), common.LAYOUT)
+        self.assert_finds_data(os.path.join(prefix, "bin"), "installed")
+        # On PATH, called by name, and through a symbolic link elsewhere.
+        found = self.run_program(["keru", "zip", "90210"], PATH=os.path.join(prefix, "bin") + ":/usr/bin:/bin")
+        self.assertEqual(found.stdout, common.BEVERLY_HILLS)
+        links = self.make_dir("links")
+        for name in ("havrel", "keru"):
+            os.symlink(os.path.join(prefix, "bin", name), os.path.join(links, name))
+        self.assert_finds_data(links, "through symbolic links")
+
+        moved = os.path.join(self.scratch, "somewhere", "else")
+        os.makedirs(os.path.dirname(moved))
+        os.rename(prefix, moved)
+        self.assert_finds_data(os.path.join(moved, "bin"), "moved")
+
+        # Without its own data file, the tree finds nothing (the environment
+        # offers none) until one is put in a user's data directory.
+        os.remove(os.path.join(moved, "share/havrel/keru.dat"))
+        bin_dir = os.path.join(moved, "bin")
+        self.assert_finds_no_data(bin_dir, "data file removed")
+        for variable in ("XDG_DATA_HOME", "XDG_DATA_DIRS"):
+            directory = self.make_dir(variable.lower(), "havrel")
+            shutil.copy(common.BUNDLED_DAT, directory)
+            result = self.run_program([os.path.join(bin_dir, "keru"), "zip", "90210"],
+                                      **{variable: os.path.dirname(directory)})
+            self.assertEqual(result.stdout, common.BEVERLY_HILLS, variable)
+        local = self.make_dir("home", ".local", "share", "havrel")
+        shutil.copy(common.BUNDLED_DAT, local)
+        self.env["XDG_DATA_HOME"] = ""
+        self.assert_finds_data(bin_dir, "in ~/.local/share/havrel")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,64 @@
+# bash completion for keru. The commands and each command's options are read
+# from keru's own --help, so that a new option is completed as soon as keru
+# lists it; the states for keru city come from the data file keru would use
+# (or the one named with -f), through keru --list-states.
+
+_keru_words() {
+    # The first word of keru --help's "  keru COMMAND ..." lines, or the
+    # options starting the lines of keru COMMAND --help.
+    local keru=$1
+    shift
+    "$keru" "$@" --help 2>/dev/null | while read -r first second _; do
+        if (($# == 0)); then
+            [[ $first == keru && $second =~ ^[a-z]+$ ]] && printf '%s\n' "$second"
+        else
+            [[ $first == -* ]] && printf '%s\n' "${first%,}"
+        fi
+    done
+}
+
+_keru() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local keru=${COMP_WORDS[0]}
+    COMPREPLY=()
+    if ((COMP_CWORD == 1)); then
+        COMPREPLY=($(compgen -W "$(_keru_words "$keru") --help --version" -- "$cur"))
+        return
+    fi
+    local command=${COMP_WORDS[1]}
+    case $prev in
+    -f | -o)
+        compopt -o filenames 2>/dev/null
+        COMPREPLY=($(compgen -f -- "$cur"))
+        return
+        ;;
+    esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$(_keru_words "$keru" "$command") --help" -- "$cur"))
+        return
+    fi
+    case $command in
+    build | check | dump)
+        compopt -o filenames 2>/dev/null
+        COMPREPLY=($(compgen -f -- "$cur"))
+        ;;
+    city)
+        # The operand being completed, and the data file named with -f.
+        local i operands=0 file=
+        for ((i = 2; i < COMP_CWORD; i++)); do
+            case ${COMP_WORDS[i]} in
+            -f) file=${COMP_WORDS[i + 1]} && ((i++)) ;;
+            -*) ;;
+            *) ((operands++)) ;;
+            esac
+        done
+        if ((operands == 0)); then
+            local states
+            states=$("$keru" --list-states ${file:+-f "$file"} 2>/dev/null)
+            COMPREPLY=($(compgen -W "$states" -- "${cur^^}"))
+        fi
+        ;;
+    esac
+}
+
+complete -F _keru keru

@@ -1,0 +1,32 @@
+#include "states.h"
+
+#include <cstdio>
+#include <cstdint>
+#include <vector>
+
+#include "query.h"
+
+namespace keru {
+
+int listStates(const std::vector<std::string>& args) {
+    std::string file;
+    if (args.size() == 2 && args[0] == "-f") {
+        file = args[1];
+    } else if (!args.empty()) {
+        std::fprintf(stderr, "keru: usage: keru --list-states [-f FILE]\n");
+        return 2;
+    }
+    if (!openForQueries(file)) return 1;
+    forEachCityRecord([](const std::uint8_t* record) {
+        static std::uint8_t last[2] = {0, 0};
+        auto letter = [](std::uint8_t c) { return c >= 'A' && c <= 'Z'; };
+        if (!letter(record[0]) || !letter(record[1]) || (record[0] == last[0] && record[1] == last[1])) return;
+        last[0] = record[0];
+        last[1] = record[1];
+        std::printf("%c%c\n", record[0], record[1]);
+    });
+    closeAfterQueries();
+    return 0;
+}
+
+}  // namespace keru
