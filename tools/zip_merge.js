@@ -26,10 +26,11 @@ const STATES = new Set([
 // Words that mark the name of a firm or an office rather than a place. A
 // name with a digit in it is taken for one too (115 CRM FIRMS). BANK alone
 // is not enough (ALUM BANK PA, GREEN BANK WV are towns): it counts at the
-// start of a name or beside FIRST or NATIONAL.
+// start of a name or beside FIRST, NATIONAL or NATL (NATL alone is the
+// PETRIFIED FOREST NATL PK).
 const FIRM_WORDS = new Set([
     'INC', 'CORP', 'CORPORATION', 'CO', 'COMPANY', 'LLC', 'LTD', 'INS', 'INSURANCE', 'FIRMS',
-    'SVC', 'SVCS', 'SERVICES', 'DEPT', 'BRM', 'LENDING', 'NATL', 'LOTTERY', 'MAIL', 'REPLY',
+    'SVC', 'SVCS', 'SERVICES', 'DEPT', 'BRM', 'LENDING', 'LOTTERY', 'MAIL', 'REPLY',
 ]);
 
 function militaryState(zip) {
@@ -43,7 +44,8 @@ function looksLikeFirm(name) {
     if (/[0-9]/.test(name)) return true;
     const words = name.toUpperCase().split(/[^A-Z]+/).filter((word) => word !== '');
     if (words.some((word) => FIRM_WORDS.has(word))) return true;
-    return words.includes('BANK') && (words.includes('FIRST') || words.includes('NATIONAL') || words[0] === 'BANK');
+    return words.includes('BANK') &&
+        (words[0] === 'BANK' || ['FIRST', 'NATIONAL', 'NATL'].some((word) => words.includes(word)));
 }
 
 // The first word of a military name (APO, FPO or DPO), or '' if it has none.
