@@ -27,7 +27,8 @@ const STATES = new Set([
 // name with a digit in it is taken for one too (115 CRM FIRMS). BANK alone
 // is not enough (ALUM BANK PA, GREEN BANK WV are towns): it counts at the
 // start of a name or beside FIRST, NATIONAL or NATL (NATL alone is the
-// PETRIFIED FOREST NATL PK).
+// PETRIFIED FOREST NATL PK). keru build --report flags names by the same
+// words (tools/keru/report.cpp); change both together.
 const FIRM_WORDS = new Set([
     'INC', 'CORP', 'CORPORATION', 'CO', 'COMPANY', 'LLC', 'LTD', 'INS', 'INSURANCE', 'FIRMS',
     'SVC', 'SVCS', 'SERVICES', 'DEPT', 'BRM', 'LENDING', 'LOTTERY', 'MAIL', 'REPLY',

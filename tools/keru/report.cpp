@@ -33,6 +33,7 @@ bool holds(const std::vector<std::string>& words, std::string_view word) {
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
+// The words tools/zip_merge.js also takes for a firm's; change both together.
 constexpr std::array<std::string_view, 19> FirmWords = {
     "INC",  "CORP", "CORPORATION", "CO",      "COMPANY", "LLC", "LTD",     "INS",     "INSURANCE", "FIRMS",
     "SVC",  "SVCS", "SERVICES",    "DEPT",    "BRM",     "LENDING", "LOTTERY", "MAIL", "REPLY",
