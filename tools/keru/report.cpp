@@ -1,10 +1,9 @@
 #include "report.h"
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <string_view>
-#include <tuple>
+#include <utility>
 
 namespace keru {
 namespace {
@@ -34,16 +33,16 @@ bool holds(const std::vector<std::string>& words, std::string_view word) {
 }
 
 // The words tools/zip_merge.js also takes for a firm's; change both together.
-constexpr std::array<std::string_view, 19> FirmWords = {
+constexpr std::string_view FirmWords[] = {
     "INC",  "CORP", "CORPORATION", "CO",      "COMPANY", "LLC", "LTD",     "INS",     "INSURANCE", "FIRMS",
     "SVC",  "SVCS", "SERVICES",    "DEPT",    "BRM",     "LENDING", "LOTTERY", "MAIL", "REPLY",
 };
 
 // The abbreviations that split one town into two cities when a list uses
 // both spellings, with the word each stands for.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> Abbreviations = {{
+constexpr std::pair<std::string_view, std::string_view> Abbreviations[] = {
     {"JCT", "JUNCTION"}, {"HTS", "HEIGHTS"}, {"ST", "SAINT"}, {"MT", "MOUNT"}, {"FT", "FORT"},
-}};
+};
 
 std::string spelledOut(const std::string& name) {
     std::string out;
