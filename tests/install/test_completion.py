@@ -54,7 +54,8 @@ class Completion(unittest.TestCase):
 
     def test_commands_and_options(self):
         cases = [
-            ("keru ", ["build", "check", "dump", "zip", "city", "--help", "--version"]),
+            ("keru ", ["build", "check", "diff", "dump", "zip", "city", "--help", "--version"]),
+            ("keru d", ["diff", "dump"]),
             ("keru c", ["check", "city"]),
             ("keru zip -", ["-f", "--help"]),
             ("keru city -", ["-f", "--all", "--help"]),

@@ -119,7 +119,7 @@ TEST_F(Cli, HelpVersionAndMisuse) {
 
     test::Run help = runKeru({"--help"}, dir);
     EXPECT_EQ(help.status, 0);
-    for (const char* command : {"build", "check", "dump", "zip", "city"}) {
+    for (const char* command : {"build", "check", "dump", "zip", "city", "diff"}) {
         EXPECT_NE(help.out.find(std::string("keru ") + command + " "), std::string::npos) << command;
         test::Run own = runKeru({command, "--help"}, dir);
         EXPECT_EQ(own.status, 0) << command;

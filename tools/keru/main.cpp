@@ -13,9 +13,11 @@
 #include "build.h"
 #include "check.h"
 #include "cp437.h"
+#include "diff.h"
 #include "dump.h"
 #include "query.h"
 #include "states.h"
+#include "report.h"
 #include "zip_list.h"
 
 #ifndef KERU_VERSION
@@ -53,7 +55,10 @@ const Command Commands[] = {
      "is written. OUT.dat is replaced whole or not at all.\n"
      "\n"
      "  -o OUT.dat  the data file to write\n"
-     "  --report    list every name that was shortened, and what was written\n",
+     "  --report    list every name that was shortened, names that look like a\n"
+     "              firm's (a digit, INC, CORP, BANK, ...), cities of one state\n"
+     "              spelled two ways (JCT/JUNCTION, HTS/HEIGHTS, ST/SAINT,\n"
+     "              MT/MOUNT, FT/FORT), and what was written\n",
      runBuild},
     {"check", "check FILE",
      "Verifies every rule the lookups rely on: counts, file length, both tables\n"
@@ -91,6 +96,13 @@ const Command Commands[] = {
      "  -f FILE  the data file, as for zip\n"
      "  --all    every matching city with all its ZIP codes\n",
      runCity},
+    {"diff", "diff OLD NEW",
+     "Compares two ZIP lists, each a data file or a CSV list as build reads it,\n"
+     "names compared as a data file stores them. Prints a line for each ZIP code\n"
+     "added (in NEW only), removed (in OLD only) or moved to another city or\n"
+     "state, in ZIP order, then the counts. Exit status 0 when the lists are the\n"
+     "same, 1 when they differ, 2 when a file cannot be read or is not valid.\n",
+     keru::runDiff},
 };
 
 void printUsage(std::FILE* out) {
@@ -194,6 +206,15 @@ int runBuild(const std::vector<std::string>& args) {
             std::printf("%s %s -> %s%s\n", name.state.c_str(), keru::toUtf8(name.original).c_str(),
                         keru::toUtf8(name.stored).c_str(), name.merged ? " (merged)" : "");
             merged += name.merged;
+        }
+        for (const keru::FirmName& name : keru::firmLikeNames(rows))
+            std::printf("%s %s: looks like a firm's name (%05d, %zu ZIP code%s)\n", name.state.c_str(),
+                        keru::toUtf8(name.name).c_str(), static_cast<int>(name.firstZip), name.zipCount,
+                        name.zipCount == 1 ? "" : "s");
+        for (const keru::SpelledTwice& city : keru::abbreviatedTwice(tables)) {
+            std::string names;
+            for (const std::string& name : city.names) names += (names.empty() ? "" : " / ") + keru::toUtf8(name);
+            std::printf("%s %s: one name spelled %zu ways\n", city.state.c_str(), names.c_str(), city.names.size());
         }
         std::printf("%zu names shortened, %zu of them merged with another; %s: %zu ZIP codes, %zu zip ranges, "
                     "%zu cities\n",

@@ -1,0 +1,148 @@
+#include "diff.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "check.h"
+#include "csv.h"
+#include "cp437.h"
+#include "dump.h"
+#include "names.h"
+#include "postal/code.h"
+#include "zip_list.h"
+
+namespace keru {
+namespace {
+
+constexpr int Same = 0;
+constexpr int Different = 1;
+constexpr int Trouble = 2;
+
+bool readBytes(const std::string& path, std::string& bytes, std::vector<std::string>& problems) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    if (file) contents << file.rdbuf();
+    if (!file || file.bad()) {
+        problems.push_back("cannot read " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    bytes = contents.str();
+    return true;
+}
+
+// A data file begins with its ZIP count in code digits; a CSV list with a
+// header row, which in UTF-8 cannot begin with a byte of that range.
+bool looksLikeDataFile(const std::string& bytes) {
+    if (bytes.empty()) return false;
+    auto first = static_cast<std::uint8_t>(bytes[0]);
+    return first >= havrel::CodeDigitOffset && first < havrel::CodeDigitOffset + havrel::CodeBase;
+}
+
+std::string rowText(const ListedZip& row) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%05d", static_cast<int>(row.zip));
+    return std::string(digits) + "," + csvField(row.city) + "," + csvField(row.state);
+}
+
+}  // namespace
+
+bool readListedZips(const std::string& path, std::vector<ListedZip>& rows, std::vector<std::string>& problems) {
+    rows.clear();
+    std::string bytes;
+    if (!readBytes(path, bytes, problems)) return false;
+    if (looksLikeDataFile(bytes)) {
+        std::vector<std::string> faults = checkDataFile(bytes);
+        for (const std::string& fault : faults) problems.push_back(path + ": " + fault);
+        if (!faults.empty()) return false;
+        // The dump is the file's rows in ZIP order, names as stored; a valid
+        // file has no ZIP code twice.
+        std::vector<CsvProblem> csvProblems;
+        std::vector<CsvRecord> records = readCsv(dumpDataFile(bytes), csvProblems);
+        for (std::size_t r = 1; r < records.size(); ++r) {
+            const std::vector<std::string>& f = records[r].fields;
+            rows.push_back({std::stoi(f.at(0)), f.at(1), f.at(2)});
+        }
+        return true;
+    }
+    std::vector<ZipRow> zipRows = readZipList(path, bytes, problems);
+    if (!problems.empty()) return false;
+    rows.reserve(zipRows.size());
+    for (const ZipRow& row : zipRows) rows.push_back({row.zip, toUtf8(shortenName(row.city)), row.state});
+    return true;
+}
+
+ListDifference compareLists(const std::vector<ListedZip>& before, const std::vector<ListedZip>& after) {
+    ListDifference difference;
+    std::size_t b = 0, a = 0;
+    while (b < before.size() || a < after.size()) {
+        if (a == after.size() || (b < before.size() && before[b].zip < after[a].zip)) {
+            difference.changes.push_back({ZipChange::Removed, before[b++], {}});
+            ++difference.removed;
+        } else if (b == before.size() || after[a].zip < before[b].zip) {
+            difference.changes.push_back({ZipChange::Added, {}, after[a++]});
+            ++difference.added;
+        } else {
+            if (before[b].city != after[a].city || before[b].state != after[a].state) {
+                difference.changes.push_back({ZipChange::Moved, before[b], after[a]});
+                ++difference.moved;
+            } else {
+                ++difference.same;
+            }
+            ++b;
+            ++a;
+        }
+    }
+    return difference;
+}
+
+std::string changeLine(const ZipChange& change) {
+    switch (change.kind) {
+        case ZipChange::Added:
+            return "added " + rowText(change.after);
+        case ZipChange::Removed:
+            return "removed " + rowText(change.before);
+        case ZipChange::Moved:
+            break;
+    }
+    return "moved " + rowText(change.before) + " -> " + csvField(change.after.city) + "," +
+           csvField(change.after.state);
+}
+
+int runDiff(const std::vector<std::string>& args) {
+    std::vector<std::string> operands;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            break;
+        }
+        if (args[i].size() > 1 && args[i][0] == '-') {
+            std::fprintf(stderr, "keru: unknown option %s\nusage: keru diff OLD NEW\n", args[i].c_str());
+            return Trouble;
+        }
+        operands.push_back(args[i]);
+    }
+    if (operands.size() != 2) {
+        std::fprintf(stderr, "keru: diff takes two files, OLD and NEW\nusage: keru diff OLD NEW\n");
+        return Trouble;
+    }
+    std::vector<ListedZip> lists[2];
+    bool readable = true;
+    for (int k = 0; k < 2; ++k) {
+        std::vector<std::string> problems;
+        if (readListedZips(operands[k], lists[k], problems)) continue;
+        for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+        std::fprintf(stderr, "keru: %s cannot be compared\n", operands[k].c_str());
+        readable = false;
+    }
+    if (!readable) return Trouble;
+
+    ListDifference difference = compareLists(lists[0], lists[1]);
+    for (const ZipChange& change : difference.changes) std::printf("%s\n", changeLine(change).c_str());
+    std::printf("%zu added, %zu removed, %zu moved, %zu the same\n", difference.added, difference.removed,
+                difference.moved, difference.same);
+    return difference.changes.empty() ? Same : Different;
+}
+
+}  // namespace keru
