@@ -227,6 +227,8 @@ bool readInput() {
             layoutChanged = true;
         } else if (code == KEY_MOUSE) {
             takeMouseEvents(fits);
+        } else if (isMouseReportStart(static_cast<int>(code))) {
+            takeMouseReport(static_cast<int>(code), fits);
         } else {
             takeKey(true, code);
         }
@@ -254,6 +256,7 @@ constexpr int EndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGS
 
 void giveBackAndReraise(int signalNumber) {
     stopMotionReports();
+    discardMouseReports();
     if (terminal) endwin();
     // SA_RESETHAND has put the default action back; SA_NODEFER lets the
     // signal through at once.
@@ -338,6 +341,7 @@ void stopTerminal() {
     if (!terminal) return;
     stopMotionReports();
     mousemask(0, nullptr);
+    discardMouseReports();
     endwin();
     delscreen(terminal);
     terminal = nullptr;
