@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/cell_dump.h"
 #include "console/cp437.h"
 #include "console/curses_wide.h"
 #include "console/key_reader.h"
@@ -183,7 +184,10 @@ void present() {
         shownRow = row;
         move(row, column);
     }
-    if (changed) refresh();
+    if (changed) {
+        refresh();
+        writeCellDump();
+    }
 }
 
 // ---- Input ----------------------------------------------------------------
@@ -304,6 +308,7 @@ bool start() {
     }
     std::setlocale(LC_CTYPE, "");
     unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    openCellDump();  // test-only; see cell_dump.h
     // Before curses starts, so that it leaves these signals to us.
     installEndingHandlers();
     terminal = newterm(nullptr, stdout, stdin);
