@@ -93,8 +93,13 @@ class Emulator:
         env = dict(os.environ, DISPLAY=display.name, LANG="C.UTF-8", LC_ALL="C.UTF-8",
                    HAVREL_E2E_DIR=self.dir, HAVREL_E2E_CWD=self.dir, HAVREL_E2E_LEFTOVER="1",
                    HAVREL_TEST_CELL_DUMP=self.dump)
+        # The TERM the emulator gave is noted first: the test is only worth
+        # anything if the program really sees that one.
+        self.term_seen = os.path.join(self.dir, "term")
+        program = 'echo "$TERM" > "$0"; exec "$@"'
         self.process = subprocess.Popen(
-            command + ["-geometry", "%dx%d+0+0" % (COLUMNS, ROWS), "-e", sys.executable, wrapper, harness.HAVREL],
+            command + ["-geometry", "%dx%d+0+0" % (COLUMNS, ROWS), "-e", "sh", "-c", program, self.term_seen,
+                       sys.executable, wrapper, harness.HAVREL],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         test.addCleanup(self.close)
         self.term = term
@@ -203,6 +208,8 @@ class RealTerminals(unittest.TestCase):
 
     def run_form(self, e):
         e.wait_text(12, "Zip Code:", column=27)
+        with open(e.term_seen) as f:
+            self.assertEqual(f.read().strip(), e.term)
         e.wait_cursor(37, 12)
         time.sleep(0.3)  # the emulator takes the mouse modes before it shows the form
         e.point(70, 3)  # the pointer in the window: the keys go there
