@@ -101,7 +101,6 @@ std::uint16_t reset() {
     }
     mouseinterval(0);
     bindReportStarts();
-    reportingStarted = 1;
     startMotionReports();
     // Like a reset driver: pointer hidden, at the middle of the screen.
     pointerShown = -1;
@@ -228,6 +227,7 @@ void startMotionReports() {
     if (motionReportsOn) return;
     writeAll(MotionOn, sizeof MotionOn - 1);
     motionReportsOn = 1;
+    reportingStarted = 1;
 }
 
 }  // namespace havrel::console

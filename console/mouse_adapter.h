@@ -34,8 +34,10 @@ void startMotionReports();
 // the terminal sent before it saw that, until the input has been quiet for
 // a moment (at most a fraction of a second in all); otherwise those bytes
 // would reach the shell and be echoed there. Call it before the terminal's
-// modes are given back. Only write, poll and read: signal handlers may call
-// it. Does nothing when the mouse was never started.
+// modes are given back, on the way out and before a suspension (curses
+// turns its reports on again when it takes the terminal back). Only write,
+// poll and read: signal handlers may call it. Does nothing unless reports
+// were started since the last call.
 void discardMouseReports();
 
 }  // namespace havrel::console

@@ -286,6 +286,7 @@ struct sigaction cursesSuspend {};
 
 void suspend(int signalNumber) {
     bool motion = stopMotionReports();
+    discardMouseReports();
     cursesSuspend.sa_handler(signalNumber);
     if (motion) startMotionReports();
 }

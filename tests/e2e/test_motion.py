@@ -3,6 +3,8 @@ uses: rxvt-unicode reports bare motion with the last button pressed and the
 motion flag (32 + button), xterm with "no button" (35). And the shell gets
 nothing of the reports that were on their way when the program ended."""
 
+import os
+import signal
 import time
 import unittest
 
@@ -136,22 +138,57 @@ class MiddleAndRight(unittest.TestCase):
 
 class CleanShell(unittest.TestCase):
     def test_reports_on_their_way_at_the_end_do_not_reach_the_shell(self):
-        # Close is clicked, and more reports follow it: in the same write,
-        # and a few milliseconds apart while the program ends, as a hand
-        # still moving and clicking sends them.
+        # Each way out, and more reports after it: in the same write where
+        # it is a click, then a few milliseconds apart while the program
+        # ends, as a hand still moving and clicking sends them.
+        ways = {
+            "Close": (lambda t, tail: t.raw(click(t, LEFT, 55, 18) + tail), 0),
+            "right button": (lambda t, tail: t.raw(click(t, RIGHT, 10, 3) + tail), 0),
+            "Escape": (lambda t, tail: t.keys("Escape"), 0),
+            "Ctrl+C": (lambda t, tail: t.keys("C-c"), 128 + signal.SIGINT),
+            "SIGTERM": (lambda t, tail: os.kill(t.program_pid(), signal.SIGTERM), 128 + signal.SIGTERM),
+        }
+        for term in TERMS:
+            for way, (end, status) in ways.items():
+                with self.subTest(term=term, way=way):
+                    t = harness.havrel(self, term=term, env={"HAVREL_E2E_LEFTOVER": "1"})
+                    t.wait_cursor(37, 12)
+                    t.wait_for(lambda: t.display("#{mouse_any_flag}") == "1", "mouse reporting")
+                    tail = report(t, MOTION + 3, 40, 10) + click(t, LEFT, 20, 4) + report(t, MOTION + LEFT, 21, 4)
+                    end(t, tail)
+                    for _ in range(5):
+                        time.sleep(0.01)
+                        t.raw(tail)
+                    self.assertEqual(t.exit_status(), status)
+                    self.assertEqual(t.leftover(), b"")
+                    self.assertEqual(t.modes(), harness.PLAIN_MODES)
+
+    def test_reports_on_their_way_at_ctrl_z_are_not_echoed_and_the_mouse_comes_back(self):
         for term in TERMS:
             with self.subTest(term=term):
-                t = harness.havrel(self, term=term, env={"HAVREL_E2E_LEFTOVER": "1"})
+                t = harness.havrel(self, term=term)
                 t.wait_cursor(37, 12)
                 t.wait_for(lambda: t.display("#{mouse_any_flag}") == "1", "mouse reporting")
-                tail = report(t, MOTION + 3, 40, 10) + click(t, LEFT, 20, 4) + report(t, MOTION + LEFT, 21, 4)
-                t.raw(click(t, LEFT, 55, 18) + tail)
+                t.type("100")
+                t.wait_cursor(40, 12)
+                pid = t.program_pid()
+                tail = report(t, MOTION + 3, 40, 10) + click(t, LEFT, 20, 4)
+                t.keys("C-z")
                 for _ in range(5):
                     time.sleep(0.01)
                     t.raw(tail)
-                self.assertEqual(t.exit_status(), 0)
-                self.assertEqual(t.leftover(), b"")
-                self.assertEqual(t.modes(), harness.PLAIN_MODES)
+                t.wait_for(lambda: t.modes() == harness.PLAIN_MODES, "the terminal given back while stopped")
+                time.sleep(0.2)
+                shown = t.screen(False).lines()
+                self.assertNotIn("[M", shown)
+                self.assertNotIn("[<", shown)
+                os.kill(pid, signal.SIGCONT)
+                t.wait_for(lambda: t.display("#{mouse_any_flag} #{mouse_sgr_flag}") == "1 " + TERMS[term],
+                           "the mouse reporting taken again")
+                t.type("01")
+                t.wait_text(14, "NEW YORK", column=37)
+                t.raw(click(t, LEFT, 46, 18))
+                t.wait_text(14, "SCHENECTADY", column=37)
 
 
 if __name__ == "__main__":
