@@ -47,8 +47,9 @@ constexpr int HeldButtonWaitMs = 10;
 
 int pointerShown = -1;  // the driver's show counter: visible at 0
 
-// Set once reporting has been asked for, so that the way out knows to turn
-// it off and wait for reports still on their way.
+// Set while reports are asked for (from the reset, and again from each
+// resume), so that the way out or a suspension knows to turn them off and
+// wait for the ones still on their way.
 volatile std::sig_atomic_t reportingStarted = 0;
 
 // The report openings, bound to key codes of our own in place of curses'
