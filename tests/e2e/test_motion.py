@@ -96,6 +96,20 @@ class Hover(unittest.TestCase):
                 t.keys("Escape")  # not held back by a wait for a release
                 self.assertEqual(t.exit_status(), 0)
 
+    def test_hovering_over_ok_leaves_the_help_page_open(self):
+        for term in TERMS:
+            with self.subTest(term=term):
+                t = self.form(term)
+                t.raw(click(t, LEFT, 23, 18))
+                t.wait_text(5, "Havrel Help", column=35)
+                t.raw(b"".join(report(t, MOTION + LEFT, c, 20) for c in range(21, 35)))
+                # Nothing to wait for when nothing happens: give the reports
+                # time to be taken, then the page must still be open.
+                time.sleep(0.3)
+                self.assertEqual(t.screen().text(5, 35, 45), "Havrel Help")
+                t.raw(click(t, LEFT, 27, 20))
+                t.wait_text(12, "Zip Code:", column=27)
+
     def test_a_drag_still_works_the_button_it_started_on(self):
         for term in TERMS:
             with self.subTest(term=term):
