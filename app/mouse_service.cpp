@@ -22,16 +22,23 @@ void poll() {
     state.mouseLeftDown = (first.buttons & console::ButtonLeft) ? 1 : 0;
     state.mouseRow = cellOf(first.y);
     state.mouseColumn = cellOf(first.x);
+    std::int16_t rightSeen = first.buttons & console::ButtonRight;
     if ((first.buttons & console::ButtonMiddle) && state.helpActive == 0 && !clearingForMiddle) {
         clearingForMiddle = true;
         clearForm();
         // Once per press: wait here for the release. These readings change
-        // nothing in the state.
-        while (driver.read().buttons & console::ButtonMiddle) {
+        // nothing in the state but one: the driver hands on button changes
+        // one per reading, so a right button pressed with the middle one may
+        // first show here, and it still ends the program once the middle
+        // button is up.
+        for (;;) {
+            std::int16_t buttons = driver.read().buttons;
+            rightSeen |= buttons & console::ButtonRight;
+            if (!(buttons & console::ButtonMiddle)) break;
         }
         clearingForMiddle = false;
     }
-    if ((first.buttons & console::ButtonRight) && state.helpActive == 0) state.lastKey = 27;
+    if (rightSeen && state.helpActive == 0) state.lastKey = 27;
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 #include "console/mouse_adapter.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstddef>
+#include <cstdlib>
+#include <ctime>
 
 #include "console/curses_wide.h"
 #include "console/keyboard.h"
 #include "console/mouse_events.h"
+#include "console/mouse_reports.h"
 
 namespace havrel::console {
 namespace {
@@ -43,6 +47,44 @@ constexpr int HeldButtonWaitMs = 10;
 
 int pointerShown = -1;  // the driver's show counter: visible at 0
 
+// Set while reports are asked for (from the reset, and again from each
+// resume), so that the way out or a suspension knows to turn them off and
+// wait for the ones still on their way.
+volatile std::sig_atomic_t reportingStarted = 0;
+
+// The report openings, bound to key codes of our own in place of curses'
+// KEY_MOUSE. Far above the codes curses gives to a description's extended
+// keys (KEY_MAX + their index), and within the 16 bits its key table keeps.
+struct ReportStart {
+    const char* bytes;
+    int key;
+    mouse_reports::Encoding encoding;
+};
+constexpr ReportStart ReportStarts[] = {
+    {"\033[M", KEY_MAX + 0x2000, mouse_reports::Encoding::X10},
+    {"\033[<", KEY_MAX + 0x2001, mouse_reports::Encoding::Sgr},
+};
+
+// Both openings whatever the terminal's description says, so that a report
+// in the other encoding is still read as one and not as ESC and letters.
+// A sequence that names a key of the description is left to it.
+void bindReportStarts() {
+    for (const ReportStart& s : ReportStarts) {
+        int bound = key_defined(s.bytes);
+        if (bound == 0 || bound == KEY_MOUSE) define_key(s.bytes, s.key);
+    }
+}
+
+// How long a report's own bytes may take to follow its opening; they are
+// normally in the same write.
+constexpr int ReportByteWaitMs = 50;
+
+// The way out: how long the input must be quiet before the last report is
+// taken to have come, and how long the whole wait may take.
+constexpr int QuietMs = 50;
+constexpr long DiscardLimitMs = 300;
+constexpr char ReportsOff[] = "\033[?1003l\033[?1002l\033[?1006l\033[?1000l";
+
 void writeAll(const char* bytes, std::size_t length) {
     while (length > 0) {
         ssize_t n = ::write(STDOUT_FILENO, bytes, length);
@@ -59,6 +101,7 @@ std::uint16_t reset() {
         return 0;
     }
     mouseinterval(0);
+    bindReportStarts();
     startMotionReports();
     // Like a reset driver: pointer hidden, at the middle of the screen.
     pointerShown = -1;
@@ -103,6 +146,49 @@ void takeMouseEvents(bool formShown) {
     }
 }
 
+bool isMouseReportStart(int key) {
+    for (const ReportStart& s : ReportStarts) {
+        if (s.key == key) return true;
+    }
+    return false;
+}
+
+// A report's byte as getch gave it. Keypad mode turns a byte that is a whole
+// key of its own (DEL is Backspace on most terminals) into that key's code;
+// X10 coordinates take every byte value, so turn it back. -1 for a key of
+// several bytes, which no report holds.
+int reportByte(int c) {
+    if (c <= 0xFF) return c;
+    int byte = -1;
+    for (int i = 0; byte < 0; ++i) {
+        char* bytes = keybound(c, i);
+        if (!bytes) break;
+        if (bytes[0] != '\0' && bytes[1] == '\0') byte = static_cast<unsigned char>(bytes[0]);
+        std::free(bytes);
+    }
+    return byte;
+}
+
+void takeMouseReport(int key, bool formShown) {
+    mouse_reports::ReportReader reader;
+    for (const ReportStart& s : ReportStarts) {
+        if (s.key == key) mouse_reports::startReport(reader, s.encoding);
+    }
+    int delay = wgetdelay(stdscr);
+    wtimeout(stdscr, ReportByteWaitMs);
+    for (;;) {
+        int c = getch();
+        if (c == ERR) break;  // cut short: drop it
+        int byte = reportByte(c);
+        mouse_reports::Progress progress =
+            byte < 0 ? mouse_reports::Progress::Invalid : mouse_reports::feedReport(reader, static_cast<std::uint8_t>(byte));
+        if (progress == mouse_reports::Progress::Done) mouse_reports::deliverReport(reader, formShown);
+        if (progress == mouse_reports::Progress::Invalid) ungetch(c);  // not ours: a key
+        if (progress != mouse_reports::Progress::More) break;
+    }
+    wtimeout(stdscr, delay);
+}
+
 void setMouseOrigin(int column, int row) { mouse_events::setOrigin(column, row); }
 
 bool stopMotionReports() {
@@ -112,10 +198,37 @@ bool stopMotionReports() {
     return true;
 }
 
+long elapsedMs(const timespec& since) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
+}
+
+void discardMouseReports() {
+    if (!reportingStarted) return;
+    reportingStarted = 0;
+    motionReportsOn = 0;
+    writeAll(ReportsOff, sizeof ReportsOff - 1);
+    // Whatever comes now was on its way before the terminal read the line
+    // above: mouse reports, or keys typed in the same instant, which would
+    // be lost on the shell's line anyway.
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    char scrap[256];
+    for (;;) {
+        long left = DiscardLimitMs - elapsedMs(start);
+        if (left <= 0) return;
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&input, 1, static_cast<int>(left < QuietMs ? left : QuietMs)) <= 0) return;
+        if (::read(STDIN_FILENO, scrap, sizeof scrap) <= 0) return;  // hung up: nothing more will come
+    }
+}
+
 void startMotionReports() {
     if (motionReportsOn) return;
     writeAll(MotionOn, sizeof MotionOn - 1);
     motionReportsOn = 1;
+    reportingStarted = 1;
 }
 
 }  // namespace havrel::console

@@ -14,6 +14,13 @@ MouseDriver terminalMouseDriver();
 // so that a button held while the terminal shrank does not stay down.
 void takeMouseEvents(bool formShown);
 
+// The key codes curses gives for the opening bytes of a mouse report (see
+// mouse_reports.h), which the adapter reads and decodes itself: curses' own
+// decoding takes a motion report for a press. takeMouseReport reads the rest
+// of the report that key opened.
+bool isMouseReportStart(int key);
+void takeMouseReport(int key, bool formShown);
+
 // Where the 80 x 25 screen stands in the terminal, 0-based.
 void setMouseOrigin(int column, int row);
 
@@ -22,5 +29,15 @@ void setMouseOrigin(int column, int row);
 // write(2), so signal handlers may call them.
 bool stopMotionReports();
 void startMotionReports();
+
+// On the way out: turns every mouse report off, then reads and drops what
+// the terminal sent before it saw that, until the input has been quiet for
+// a moment (at most a fraction of a second in all); otherwise those bytes
+// would reach the shell and be echoed there. Call it before the terminal's
+// modes are given back, on the way out and before a suspension (curses
+// turns its reports on again when it takes the terminal back). Only write,
+// poll and read: signal handlers may call it. Does nothing unless reports
+// were started since the last call.
+void discardMouseReports();
 
 }  // namespace havrel::console

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/cell_dump.h"
 #include "console/cp437.h"
 #include "console/curses_wide.h"
 #include "console/key_reader.h"
@@ -183,7 +184,10 @@ void present() {
         shownRow = row;
         move(row, column);
     }
-    if (changed) refresh();
+    if (changed) {
+        refresh();
+        writeCellDump();
+    }
 }
 
 // ---- Input ----------------------------------------------------------------
@@ -227,6 +231,8 @@ bool readInput() {
             layoutChanged = true;
         } else if (code == KEY_MOUSE) {
             takeMouseEvents(fits);
+        } else if (isMouseReportStart(static_cast<int>(code))) {
+            takeMouseReport(static_cast<int>(code), fits);
         } else {
             takeKey(true, code);
         }
@@ -254,6 +260,7 @@ constexpr int EndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGS
 
 void giveBackAndReraise(int signalNumber) {
     stopMotionReports();
+    discardMouseReports();
     if (terminal) endwin();
     // SA_RESETHAND has put the default action back; SA_NODEFER lets the
     // signal through at once.
@@ -279,6 +286,7 @@ struct sigaction cursesSuspend {};
 
 void suspend(int signalNumber) {
     bool motion = stopMotionReports();
+    discardMouseReports();
     cursesSuspend.sa_handler(signalNumber);
     if (motion) startMotionReports();
 }
@@ -301,6 +309,7 @@ bool start() {
     }
     std::setlocale(LC_CTYPE, "");
     unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    openCellDump();  // test-only; see cell_dump.h
     // Before curses starts, so that it leaves these signals to us.
     installEndingHandlers();
     terminal = newterm(nullptr, stdout, stdin);
@@ -338,6 +347,7 @@ void stopTerminal() {
     if (!terminal) return;
     stopMotionReports();
     mousemask(0, nullptr);
+    discardMouseReports();
     endwin();
     delscreen(terminal);
     terminal = nullptr;

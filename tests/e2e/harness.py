@@ -254,6 +254,15 @@ while True:
         break
 os.tcsetpgrp(0, os.getpgrp())
 save("stty.after", stty())
+if os.environ.get("HAVREL_E2E_LEFTOVER"):
+    # What the program left unread for the shell, and what still arrives
+    # shortly after it ended: the shell would show or run all of it.
+    import select, termios, tty
+    tty.setcbreak(0)
+    leftover = b""
+    while select.select([0], [], [], 0.3)[0]:
+        leftover += os.read(0, 4096)
+    save("leftover", leftover.hex())
 code = 128 + os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS(status)
 save("status", str(code))
 """
@@ -428,6 +437,14 @@ class Terminal:
         self.wait_for(lambda: os.path.exists(path), "the program to end", timeout)
         with open(path) as f:
             return int(f.read())
+
+    def leftover(self):
+        """The bytes left on the terminal's input after the program ended;
+        needs env HAVREL_E2E_LEFTOVER=1."""
+        path = os.path.join(self.dir, "leftover")
+        self.wait_for(lambda: os.path.exists(path), "the leftover input")
+        with open(path) as f:
+            return bytes.fromhex(f.read())
 
     def stty(self):
         """Terminal modes (before, after) the program, as stty -g gives them."""

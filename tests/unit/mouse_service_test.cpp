@@ -100,6 +100,34 @@ TEST(MouseService, MiddleAndRightTogetherClearThenEnd) {
     EXPECT_EQ(state.lastKey, 27);
 }
 
+TEST(MouseService, ARightPressDuringTheMiddleWaitEndsOnceTheMiddleIsUp) {
+    // Changes come one per reading, so a burst in which the middle press is
+    // read first gives the right press to the wait, whatever order the
+    // terminal reports the rest in. The first reading in each script has
+    // only the middle button.
+    const std::vector<std::vector<harness::MouseStep>> scripts = {
+        {{4, 0, 0}, {6, 0, 0}, {2, 0, 0}, {0, 0, 0}},             // middle up first
+        {{4, 0, 0}, {6, 0, 0}, {4, 0, 0}, {0, 0, 0}},             // right up first
+        {{4, 0, 0}, {4, 0, 0}, {6, 0, 0}, {4, 0, 0}, {0, 0, 0}},  // right late in the wait
+    };
+    for (const auto& script : scripts) {
+        harness::freshForm(true);
+        harness::type("12");
+        harness::scriptMouse(script);
+        mouseService(MousePoll);
+        EXPECT_EQ(state.zipLength, 0);
+        EXPECT_EQ(state.lastKey, 27) << script.size();
+    }
+    // A right press after the wait has ended is the next poll's.
+    harness::freshForm(true);
+    harness::type("12");
+    harness::scriptMouse({{4, 0, 0}, {0, 0, 0}, {2, 0, 0}, {0, 0, 0}});
+    mouseService(MousePoll);
+    EXPECT_EQ(state.lastKey, '2');
+    mouseService(MousePoll);
+    EXPECT_EQ(state.lastKey, 27);
+}
+
 TEST(MouseService, WhileHelpIsOpenOnlyTheLeftButtonAndPositionCount) {
     harness::freshForm(true);
     harness::type("12");
