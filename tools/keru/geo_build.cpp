@@ -91,8 +91,8 @@ std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view te
 
     std::map<std::int32_t, const ZipRow*> states;
     for (const ZipRow& row : zips) states[row.zip] = &row;
-    std::map<std::int32_t, std::pair<GeoRow, int>> byZip;  // with its line
-    std::set<std::int32_t> seen;                            // ZIP codes with a row, good or bad
+    std::map<std::int32_t, GeoRow> byZip;
+    std::map<std::int32_t, int> seen;                       // the first line of each ZIP code, good or bad
     for (std::size_t r = 1; r < records.size(); ++r) {
         const CsvRecord& record = records[r];
         auto field = [&](Column c) { return trimmed(record.fields[where[c]]); };
@@ -112,7 +112,10 @@ std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view te
             report(record.line, "ZIP code " + zipText + " is not in the ZIP list");
             continue;
         }
-        seen.insert(row.zip);
+        if (auto [earlier, fresh] = seen.emplace(row.zip, record.line); !fresh) {
+            report(record.line, "ZIP code " + zipText + " is given again (line " + std::to_string(earlier->second) + ")");
+            continue;
+        }
         bool good = true;
         if (!row.county.empty() && !validCountyName(row.county)) {
             report(record.line, "county name is not printable UTF-8 of at most 100 bytes");
@@ -153,12 +156,10 @@ std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view te
             }
         }
         if (!good) continue;
-        auto [earlier, fresh] = byZip.emplace(row.zip, std::pair{row, record.line});
-        if (!fresh) report(record.line, "ZIP code " + zipText + " is given again (line " +
-                                            std::to_string(earlier->second.second) + ")");
+        byZip.emplace(row.zip, row);
     }
     std::set<std::string> counties;
-    for (const auto& entry : byZip) counties.insert(entry.second.first.county);
+    for (const auto& entry : byZip) counties.insert(entry.second.county);
     counties.erase("");
     if (counties.size() > MaxCounties)
         report(records.back().line, "more than " + std::to_string(MaxCounties) + " county names");
@@ -167,13 +168,14 @@ std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view te
     for (const ZipRow& zip : zips) {
         auto found = byZip.find(zip.zip);
         if (found != byZip.end()) {
-            rows.push_back(found->second.first);
+            rows.push_back(found->second);
             continue;
         }
         if (seen.count(zip.zip)) continue;  // its row was bad, and said so
         char digits[8];
         std::snprintf(digits, sizeof digits, "%05d", static_cast<int>(zip.zip));
-        report(zip.line, std::string("ZIP code ") + digits + " of the ZIP list has no row");
+        problems.push_back(fileName + ": no row for ZIP code " + digits + " (line " + std::to_string(zip.line) +
+                           " of the ZIP list)");
     }
     return rows;
 }
