@@ -36,8 +36,8 @@ std::vector<Found> scanNear(const File& file, const Centre& centre, double radiu
     for (std::uint32_t i = 0; i < file.records; ++i) {
         Record r = file.record(i);
         if (!r.located()) continue;
-        double angle = angleBetween(r.at, centre.at);
-        if (angle <= radius) all.push_back({angle, r.zip});
+        std::uint64_t chord = chordSquared(r.at, centre.at);
+        if (angleOfChord(chord) <= radius) all.push_back({chord, r.zip});
     }
     std::sort(all.begin(), all.end(), nearer);
     return all;
@@ -128,7 +128,7 @@ TEST_F(BundledGeo, NearGivesWhatAScanGivesInTheSameOrder) {
         ASSERT_EQ(found.size(), expected.size()) << centre.latitude << "," << centre.longitude << " " << miles;
         for (std::size_t k = 0; k < found.size(); ++k) {
             ASSERT_EQ(found[k].zip, expected[k].zip) << k;
-            ASSERT_EQ(found[k].angle, expected[k].angle) << k;
+            ASSERT_EQ(found[k].chord, expected[k].chord) << k;
         }
     }
     EXPECT_FALSE(file.damaged);
@@ -143,7 +143,7 @@ TEST_F(BundledGeo, NearestIsWhatAScanFindsAtSeaAtThePolesAndAcrossLongitude180) 
         Found found{};
         ASSERT_TRUE(nearest(file, centre, found));
         ASSERT_EQ(found.zip, all.front().zip) << lat << "," << lon;
-        ASSERT_EQ(found.angle, all.front().angle) << lat << "," << lon;
+        ASSERT_EQ(found.chord, all.front().chord) << lat << "," << lon;
     }
     // At a ZIP code's own centre: that ZIP code, or the lowest of those that
     // share its coordinates.
@@ -152,7 +152,7 @@ TEST_F(BundledGeo, NearestIsWhatAScanFindsAtSeaAtThePolesAndAcrossLongitude180) 
     Found found{};
     ASSERT_TRUE(nearest(file, {r.latitude, r.longitude, r.at}, found));
     EXPECT_EQ(found.zip, 501u);
-    EXPECT_EQ(found.angle, 0.0);
+    EXPECT_EQ(found.chord, 0u);
 }
 
 // Damage a copy: a broken grid is refused when the file is opened, a point

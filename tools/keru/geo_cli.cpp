@@ -76,39 +76,79 @@ void fail(std::string_view query, const std::string& why) {
                  why.c_str());
 }
 
-// Output collected in one buffer and written in large pieces.
+// Output collected in one buffer and written in large pieces; rows of ZIP
+// codes and distances are written digit by digit, since printf's cost for
+// each of thousands of rows would be most of a query's time.
 struct Output {
     std::string text;
+    std::size_t used = 0;
+    Output() { text.resize(1 << 17); }
     void flush() {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        text.clear();
+        std::fwrite(text.data(), 1, used, stdout);
+        used = 0;
     }
     void maybeFlush() {
-        if (text.size() > (1 << 16)) flush();
+        if (used > (1 << 16)) flush();
+    }
+    void room(std::size_t bytes) {
+        if (used + bytes > text.size()) text.resize(std::max(text.size() * 2, used + bytes));
+    }
+    void put(char c) {
+        room(1);
+        text[used++] = c;
+    }
+    void put(std::string_view part) {
+        room(part.size());
+        std::memcpy(text.data() + used, part.data(), part.size());
+        used += part.size();
+    }
+    // A row ZIP,DISTANCE (the distance to the hundredth), with its line end.
+    void row(std::uint32_t zip, double angle, bool km) {
+        room(48);
+        char* at = text.data() + used;
+        at = zipDigits(at, zip);
+        *at++ = ',';
+        at = distanceDigits(at, angle, km);
+        *at++ = '\n';
+        used = static_cast<std::size_t>(at - text.data());
+    }
+    void zip(std::uint32_t zip) {
+        room(8);
+        used = static_cast<std::size_t>(zipDigits(text.data() + used, zip) - text.data());
+    }
+    void distance(double angle, bool km) {
+        room(32);
+        used = static_cast<std::size_t>(distanceDigits(text.data() + used, angle, km) - text.data());
+    }
+
+private:
+    static constexpr char Pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    static char* pair(char* at, std::uint64_t value) {  // value < 100
+        std::memcpy(at, Pairs + 2 * value, 2);
+        return at + 2;
+    }
+    static char* zipDigits(char* at, std::uint32_t zip) {
+        *at++ = static_cast<char>('0' + zip / 10000 % 10);
+        at = pair(at, zip / 100 % 100);
+        return pair(at, zip % 100);
+    }
+    static char* distanceDigits(char* at, double angle, bool km) {
+        auto hundredths = static_cast<std::uint64_t>(angle * (km ? EarthRadiusKm : EarthRadiusMiles) * 100 + 0.5);
+        std::uint64_t whole = hundredths / 100;
+        char digits[24];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + whole % 10);
+            whole /= 10;
+        } while (whole > 0);
+        while (n > 0) *at++ = digits[--n];
+        *at++ = '.';
+        return pair(at, hundredths % 100);
     }
 };
-
-void appendZip(std::string& out, std::uint32_t zip) {
-    char digits[5];
-    for (int k = 4; k >= 0; --k, zip /= 10) digits[k] = static_cast<char>('0' + zip % 10);
-    out.append(digits, 5);
-}
-
-// A distance to two decimals, without printf's cost for each of thousands.
-void appendDistance(std::string& out, double angle, bool km) {
-    auto hundredths = static_cast<std::int64_t>(std::llround(angle * (km ? EarthRadiusKm : EarthRadiusMiles) * 100));
-    char digits[24];
-    int n = 0;
-    std::int64_t whole = hundredths / 100;
-    do {
-        digits[n++] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole > 0);
-    while (n > 0) out += digits[--n];
-    out += '.';
-    out += static_cast<char>('0' + hundredths / 10 % 10);
-    out += static_cast<char>('0' + hundredths % 10);
-}
 
 std::string_view trimmed(std::string_view text) {
     std::size_t first = text.find_first_not_of(" \t\r");
@@ -345,12 +385,12 @@ int runDistance(const std::vector<std::string>& args) {
         bool found = lookup(a, first);
         found = lookup(b, second) && found;
         if (!found) return false;
-        appendZip(output.text, first.zip);
-        output.text += ',';
-        appendZip(output.text, second.zip);
-        output.text += ',';
-        appendDistance(output.text, angleBetween(first.at, second.at), options.km);
-        output.text += '\n';
+        output.zip(first.zip);
+        output.put(',');
+        output.zip(second.zip);
+        output.put(',');
+        output.distance(angleBetween(first.at, second.at), options.km);
+        output.put('\n');
         output.maybeFlush();
         return true;
     };
@@ -414,12 +454,7 @@ int runNear(const std::vector<std::string>& args) {
             return false;
         }
         near(file, centre, *radius / (options.km ? EarthRadiusKm : EarthRadiusMiles), options.limit, found);
-        for (const Found& f : found) {
-            appendZip(output.text, f.zip);
-            output.text += ',';
-            appendDistance(output.text, f.angle, options.km);
-            output.text += '\n';
-        }
+        for (const Found& f : found) output.row(f.zip, f.angle(), options.km);
         output.maybeFlush();
         if (found.empty()) fail(name, std::string("no ZIP code within that many ") + (options.km ? "kilometres" : "miles"));
         return !found.empty();
@@ -430,7 +465,7 @@ int runNear(const std::vector<std::string>& args) {
             std::size_t split = line.find_last_of(" \t");
             bool ok = split != std::string_view::npos && query(trimmed(line.substr(0, split)), line.substr(split + 1));
             if (split == std::string_view::npos) fail(line, "needs CENTRE and RADIUS");
-            output.text += '\n';
+            output.put('\n');
             return ok;
         });
     } else {
@@ -461,10 +496,7 @@ int runNearest(const std::vector<std::string>& args) {
             fail(text, "keru.geo holds no coordinates");
             return false;
         }
-        appendZip(output.text, found.zip);
-        output.text += ',';
-        appendDistance(output.text, found.angle, options.km);
-        output.text += '\n';
+        output.row(found.zip, found.angle(), options.km);
         output.maybeFlush();
         return true;
     };
@@ -569,19 +601,17 @@ int runZipLong(const std::vector<std::string>& args) {
         std::string zipText(zip);
         if (!row || !queryZip(zipText, row)) return false;
         std::fflush(row);
-        output.text.append(rowText, std::ftell(row) > 0 ? static_cast<std::size_t>(std::ftell(row)) - 1 : 0);
+        long length = std::ftell(row);
+        output.put(std::string_view(rowText, length > 0 ? static_cast<std::size_t>(length) - 1 : 0));
         Record record;
         if (!file.find(zipValue(zip), record)) {
-            output.text += ",,,\n";
+            output.put(",,,\n");
             fail(zip, "not in " + geoPathFor(dataPath) + ", which does not match " + dataPath);
             return false;
         }
-        output.text += "," + csvField(file.county(record)) + ",";
-        if (record.located())
-            output.text += degreesText(record.latitude) + "," + degreesText(record.longitude);
-        else
-            output.text += ",";
-        output.text += "\n";
+        output.put("," + csvField(file.county(record)) + ",");
+        output.put(record.located() ? degreesText(record.latitude) + "," + degreesText(record.longitude) : ",");
+        output.put('\n');
         if (!record.located()) fail(zip, "has no coordinates");
         output.maybeFlush();
         return true;

@@ -31,12 +31,6 @@ std::int32_t i32(const std::uint8_t* at) {
     std::memcpy(&value, at, sizeof value);
     return value;
 }
-std::uint16_t u16(const std::uint8_t* at) {
-    std::uint16_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
 std::size_t padded(std::size_t bytes) { return (bytes + 3) / 4 * 4; }
 
 constexpr double Radians = std::numbers::pi / 180.0 / Microdegrees;
@@ -50,23 +44,21 @@ Vector unitVector(std::int32_t latitude, std::int32_t longitude) {
             scaled(std::sin(phi))};
 }
 
-double angleBetween(const Vector& a, const Vector& b) {
-    double dx = static_cast<double>(static_cast<std::int64_t>(a.x) - b.x);
-    double dy = static_cast<double>(static_cast<std::int64_t>(a.y) - b.y);
-    double dz = static_cast<double>(static_cast<std::int64_t>(a.z) - b.z);
-    double half = std::sqrt(dx * dx + dy * dy + dz * dz) / (2 * UnitScale);
-    return 2 * std::asin(std::min(half, 1.0));
+double angleOfChord(std::uint64_t chordSquared) {
+    double half = std::sqrt(static_cast<double>(chordSquared)) / (2 * UnitScale);
+    if (half >= 0.05) return 2 * std::asin(std::min(half, 1.0));
+    // The series of asin to x^11: below 0.05 (about 400 miles) the next term
+    // is under a rounding step, and it costs a fraction of asin itself.
+    double x2 = half * half;
+    double series =
+        1 + x2 * (1.0 / 6 + x2 * (3.0 / 40 + x2 * (5.0 / 112 + x2 * (35.0 / 1152 + x2 * (63.0 / 2816)))));
+    return 2 * half * series;
 }
 
 std::uint32_t cellKey(std::int32_t latitude, std::int32_t longitude) {
     std::int32_t row = std::min((latitude + 90 * Microdegrees) / CellMicrodegrees, GridRows - 1);
     std::int32_t column = (longitude + 180 * Microdegrees) / CellMicrodegrees % GridColumns;
     return static_cast<std::uint32_t>(row * GridColumns + column);
-}
-
-Record File::record(std::uint32_t i) const {
-    const std::uint8_t* at = base + recordsAt + i * RecordBytes;
-    return {u32(at), i32(at + 4), i32(at + 8), {i32(at + 12), i32(at + 16), i32(at + 20)}, u16(at + 24), u16(at + 26)};
 }
 
 std::string_view File::county(const Record& r) const {
@@ -93,12 +85,6 @@ bool File::find(std::uint32_t zip, Record& found) const {
     found = record(low);
     return true;
 }
-
-std::uint32_t File::cellKeyAt(std::uint32_t c) const { return u32(base + cellsAt + c * CellBytes); }
-std::uint32_t File::cellFirst(std::uint32_t c) const {
-    return c == cells ? points : u32(base + cellsAt + c * CellBytes + 4);
-}
-std::uint32_t File::pointAt(std::uint32_t p) const { return u32(base + pointsAt + p * PointBytes); }
 
 bool readLayout(const std::uint8_t* base, std::size_t length, File& file, std::string& problem) {
     if (length < HeaderBytes || std::memcmp(base, Magic, sizeof Magic) != 0) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,9 +44,22 @@ struct Vector {
 // Where a point is: microdegrees, latitude -90..90, longitude -180..180.
 Vector unitVector(std::int32_t latitude, std::int32_t longitude);
 
-// The great-circle angle between two points in radians, from the chord
-// between them; the same value as the haversine formula, without its trig.
-double angleBetween(const Vector& a, const Vector& b);
+// The squared chord between two points, in the vectors' units: exact, since
+// three squares of differences below 2^31 fit 64 bits. Distances compare as
+// their chords do, so searches order and compare by it without any trig.
+inline std::uint64_t chordSquared(const Vector& a, const Vector& b) {
+    auto square = [](std::int32_t p, std::int32_t q) {
+        auto d = static_cast<std::uint64_t>(p > q ? static_cast<std::int64_t>(p) - q : static_cast<std::int64_t>(q) - p);
+        return d * d;
+    };
+    return square(a.x, b.x) + square(a.y, b.y) + square(a.z, b.z);
+}
+
+// The great-circle angle in radians of a squared chord, 2 asin(chord / 2):
+// the same value as the haversine formula gives.
+double angleOfChord(std::uint64_t chordSquared);
+
+inline double angleBetween(const Vector& a, const Vector& b) { return angleOfChord(chordSquared(a, b)); }
 
 // The half-degree cell of a point: row from the south pole, column from
 // longitude -180, numbered row * GridColumns + column.
@@ -71,15 +85,39 @@ struct File {
     std::size_t recordsAt = 0, countyOffsetsAt = 0, countyTextAt = 0, cellsAt = 0, pointsAt = 0;
     mutable bool damaged = false;
 
-    Record record(std::uint32_t i) const;  // i < records
+    Record record(std::uint32_t i) const {  // i < records
+        const std::uint8_t* at = base + recordsAt + i * RecordBytes;
+        return {word(at), signedWord(at + 4), signedWord(at + 8),
+                {signedWord(at + 12), signedWord(at + 16), signedWord(at + 20)}, half(at + 24), half(at + 26)};
+    }
     // The county name of a record, UTF-8; empty for none. Marks the file
     // damaged and gives empty when the record names no valid county.
     std::string_view county(const Record& record) const;
     // The record of a ZIP code, by binary search; false if there is none.
     bool find(std::uint32_t zip, Record& found) const;
-    std::uint32_t cellKeyAt(std::uint32_t c) const;
-    std::uint32_t cellFirst(std::uint32_t c) const;  // first point of cell c; points for c == cells
-    std::uint32_t pointAt(std::uint32_t p) const;    // record index
+    std::uint32_t cellKeyAt(std::uint32_t c) const { return word(base + cellsAt + c * CellBytes); }
+    // The first point of cell c; the point count for c == cells.
+    std::uint32_t cellFirst(std::uint32_t c) const {
+        return c == cells ? points : word(base + cellsAt + c * CellBytes + 4);
+    }
+    std::uint32_t pointAt(std::uint32_t p) const { return word(base + pointsAt + p * PointBytes); }  // record index
+
+    // Little-endian words at any offset, read without alignment or aliasing trouble.
+    static std::uint32_t word(const std::uint8_t* at) {
+        std::uint32_t value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+    static std::int32_t signedWord(const std::uint8_t* at) {
+        std::int32_t value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+    static std::uint16_t half(const std::uint8_t* at) {
+        std::uint16_t value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
 };
 
 // Maps path; false with the reason in problem (a missing file says so).

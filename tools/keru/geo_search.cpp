@@ -76,19 +76,6 @@ void forEachRun(const File& file, const Centre& centre, double cap, Visit visit)
     }
 }
 
-// The squared chord, in the vectors' integer units, of an angle.
-double chordSquared(double angle) {
-    double chord = 2 * std::sin(std::min(angle, Pi) / 2) * UnitScale;
-    return chord * chord;
-}
-
-double chordSquaredBetween(const Vector& a, const Vector& b) {
-    double dx = static_cast<double>(static_cast<std::int64_t>(a.x) - b.x);
-    double dy = static_cast<double>(static_cast<std::int64_t>(a.y) - b.y);
-    double dz = static_cast<double>(static_cast<std::int64_t>(a.z) - b.z);
-    return dx * dx + dy * dy + dz * dz;
-}
-
 // The record at point p, or false (marking the file damaged) if it names none.
 bool pointRecord(const File& file, std::uint32_t p, Record& record) {
     std::uint32_t index = file.pointAt(p);
@@ -106,58 +93,72 @@ Centre centreAt(std::int32_t latitude, std::int32_t longitude) {
     return {latitude, longitude, unitVector(latitude, longitude)};
 }
 
+std::uint64_t chordLimit(double radius) {
+    if (!(radius >= 0)) return 0;
+    if (radius >= Pi) return UINT64_MAX;
+    // Near the chord of the radius, then exactly the last one whose angle is
+    // within it: the angle grows with the chord.
+    double estimate = 2 * std::sin(radius / 2) * UnitScale;
+    auto guess = static_cast<std::uint64_t>(estimate * estimate);
+    std::uint64_t slack = guess / (1u << 20) + 64;
+    std::uint64_t low = guess > slack ? guess - slack : 0, high = guess + slack;
+    while (angleOfChord(high) <= radius) high += high;  // never more than a step or two
+    if (angleOfChord(low) > radius) low = 0;
+    // angle(low) <= radius < angle(high), unless low is 0 and even that is too far
+    if (angleOfChord(low) > radius) return 0;
+    while (high - low > 1) {
+        std::uint64_t middle = low + (high - low) / 2;
+        (angleOfChord(middle) <= radius ? low : high) = middle;
+    }
+    return low;
+}
+
 void near(const File& file, const Centre& centre, double radius, std::size_t limit, std::vector<Found>& out) {
     out.clear();
     if (!(radius >= 0)) return;
-    // The chord test only passes candidates on to the exact one; its bound
-    // is a hair wide so that it never turns away a point the angle admits.
-    double bound = chordSquared(radius) * (1 + 1e-9) + 4;
+    std::uint64_t bound = chordLimit(radius);
     forEachRun(file, centre, radius + CapMargin, [&](std::uint32_t first, std::uint32_t end) {
         Record record;
         for (std::uint32_t p = first; p < end; ++p) {
             if (!pointRecord(file, p, record)) continue;
-            if (chordSquaredBetween(record.at, centre.at) > bound) continue;
-            double angle = angleBetween(record.at, centre.at);
-            if (angle <= radius) out.push_back({angle, record.zip});
+            std::uint64_t chord = chordSquared(record.at, centre.at);
+            if (chord <= bound) out.push_back({chord, record.zip});
         }
     });
+    auto order = [](const Found& a, const Found& b) { return nearer(a, b); };
     if (limit < out.size()) {
-        std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(limit), out.end(), nearer);
+        std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(limit), out.end(), order);
         out.resize(limit);
     } else {
-        std::sort(out.begin(), out.end(), nearer);
+        std::sort(out.begin(), out.end(), order);
     }
 }
 
 bool nearest(const File& file, const Centre& centre, Found& found) {
     if (file.points == 0) return false;
-    // Caps of growing size until the best point seen lies inside the cap:
-    // every point nearer than it is then in the cells already read.
-    for (double cap = 10 / EarthRadiusMiles;; cap *= 4) {
+    // A small cap first; if it holds no point, caps four times as wide.
+    // Once a point is seen, a cap as wide as its distance holds every point
+    // nearer than it, so that cap gives the answer.
+    for (double cap = 10 / EarthRadiusMiles;;) {
         bool any = false;
         Found best{};
-        double bestChord = 0;
         forEachRun(file, centre, cap + CapMargin, [&](std::uint32_t first, std::uint32_t end) {
             Record record;
             for (std::uint32_t p = first; p < end; ++p) {
                 if (!pointRecord(file, p, record)) continue;
-                // The chord rules out the clearly farther points; the exact
-                // angle decides, so that ties go as they do in near.
-                double chord = chordSquaredBetween(record.at, centre.at);
-                if (any && chord > bestChord * (1 + 1e-9) + 4) continue;
-                Found candidate{angleBetween(record.at, centre.at), record.zip};
+                Found candidate{chordSquared(record.at, centre.at), record.zip};
                 if (!any || nearer(candidate, best)) {
                     any = true;
                     best = candidate;
-                    bestChord = chord;
                 }
             }
         });
-        if (any && (best.angle <= cap || cap >= Pi)) {
+        if (any && (best.angle() <= cap || cap >= Pi)) {
             found = best;
             return true;
         }
         if (cap >= Pi) return false;  // points, but none readable: the file is damaged
+        cap = any ? best.angle() : cap * 4;
     }
 }
 

@@ -18,12 +18,17 @@ struct Centre {
 Centre centreAt(std::int32_t latitude, std::int32_t longitude);
 
 struct Found {
-    double angle;  // radians from the centre
+    std::uint64_t chord;  // squared chord to the centre, as chordSquared gives it
     std::uint32_t zip;
+    double angle() const { return angleOfChord(chord); }  // radians
 };
 
 // The order of an answer: nearest first, equal distances by ZIP code.
-inline bool nearer(const Found& a, const Found& b) { return a.angle < b.angle || (a.angle == b.angle && a.zip < b.zip); }
+inline bool nearer(const Found& a, const Found& b) { return a.chord < b.chord || (a.chord == b.chord && a.zip < b.zip); }
+
+// The largest squared chord whose angle is at most radius (radians): the
+// points within radius are those with a chord up to it.
+std::uint64_t chordLimit(double radius);
 
 // Every ZIP code with coordinates at most radius (radians) from the centre,
 // in the order of nearer, the first limit of them. out is reused.
