@@ -150,10 +150,15 @@ private:
     }
 };
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Plain loops rather than find_first_not_of, which looks each byte up in
+// its set by a call: a batch of thousands of lines notices.
 std::string_view trimmed(std::string_view text) {
-    std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+    std::size_t first = 0, last = text.size();
+    while (first < last && isBlank(text[first])) ++first;
+    while (last > first && isBlank(text[last - 1])) --last;
+    return text.substr(first, last - first);
 }
 
 // Calls each(line) for every non-blank line of standard input, trimmed. A
@@ -366,30 +371,42 @@ int runDistance(const std::vector<std::string>& args) {
     if (!openGeo(options, file)) return Failure;
     Output output;
 
-    // In a batch every ZIP code is looked up by a table made once.
-    std::vector<std::int32_t> slot;
-    if (batch) {
-        slot.assign(100000, -1);
-        for (std::uint32_t i = 0; i < file.records; ++i)
-            if (Record r = file.record(i); r.zip < slot.size()) slot[r.zip] = static_cast<std::int32_t>(i);
+    // In a batch every ZIP code is looked up in a table made once: for each
+    // ZIP code the number of its vector in a dense copy, 16 bits while the
+    // file allows, so that both fit a core's cache together (under 1 MiB
+    // for the bundled list) and a random pair costs no trip to memory.
+    constexpr std::uint16_t None = 0xFFFF;
+    std::vector<std::uint16_t> slot;
+    std::vector<Vector> vectors;
+    if (batch && file.records < None) {
+        slot.assign(100000, None);
+        for (std::uint32_t i = 0; i < file.records; ++i) {
+            Record r = file.record(i);
+            if (!r.located() || r.zip >= slot.size()) continue;
+            slot[r.zip] = static_cast<std::uint16_t>(vectors.size());
+            vectors.push_back(r.at);
+        }
     }
-    auto lookup = [&](std::string_view zip, Record& record) {
-        if (!batch || !isZip(zip)) return locatedZip(file, zip, record);
-        std::int32_t at = slot[zipValue(zip)];
-        if (at < 0) return locatedZip(file, zip, record);
-        record = file.record(static_cast<std::uint32_t>(at));
-        return record.located() || locatedZip(file, zip, record);
+    auto lookup = [&](std::string_view zip, Vector& at) {
+        if (!slot.empty() && isZip(zip) && slot[zipValue(zip)] != None) {
+            at = vectors[slot[zipValue(zip)]];
+            return true;
+        }
+        Record record;
+        if (!locatedZip(file, zip, record)) return false;
+        at = record.at;
+        return true;
     };
     auto pair = [&](std::string_view a, std::string_view b) {
-        Record first, second;
+        Vector first, second;
         bool found = lookup(a, first);
         found = lookup(b, second) && found;
         if (!found) return false;
-        output.zip(first.zip);
+        output.zip(zipValue(a));
         output.put(',');
-        output.zip(second.zip);
+        output.zip(zipValue(b));
         output.put(',');
-        output.distance(angleBetween(first.at, second.at), options.km);
+        output.distance(angleBetween(first, second), options.km);
         output.put('\n');
         output.maybeFlush();
         return true;
@@ -397,8 +414,9 @@ int runDistance(const std::vector<std::string>& args) {
     bool allFound;
     if (batch) {
         allFound = forEachInputLine([&](std::string_view line) {
-            std::size_t split = line.find_first_of(" \t,");
-            if (split == std::string_view::npos) {
+            std::size_t split = 0;
+            while (split < line.size() && !isBlank(line[split]) && line[split] != ',') ++split;
+            if (split == line.size()) {
                 fail(line, "needs two ZIP codes");
                 return false;
             }
@@ -462,7 +480,9 @@ int runNear(const std::vector<std::string>& args) {
     bool allFound;
     if (batch) {
         allFound = forEachInputLine([&](std::string_view line) {
-            std::size_t split = line.find_last_of(" \t");
+            std::size_t split = line.size();
+            while (split > 0 && line[split - 1] != ' ' && line[split - 1] != '\t') --split;
+            split = split == 0 ? std::string_view::npos : split - 1;
             bool ok = split != std::string_view::npos && query(trimmed(line.substr(0, split)), line.substr(split + 1));
             if (split == std::string_view::npos) fail(line, "needs CENTRE and RADIUS");
             output.put('\n');
