@@ -179,10 +179,13 @@ bool looksLikeGeoFile(std::string_view bytes) {
 
 std::string degreesText(std::int32_t microdegrees) {
     std::int64_t magnitude = std::abs(static_cast<std::int64_t>(microdegrees));
-    std::string text = (microdegrees < 0 ? "-" : "") + std::to_string(magnitude / Microdegrees);
-    std::string fraction = std::to_string(magnitude % Microdegrees + Microdegrees).substr(1);
-    fraction.erase(fraction.find_last_not_of('0') + 1);
-    return fraction.empty() ? text : text + "." + fraction;
+    char text[24];
+    std::snprintf(text, sizeof text, "%s%lld.%06lld", microdegrees < 0 ? "-" : "",
+                  static_cast<long long>(magnitude / Microdegrees), static_cast<long long>(magnitude % Microdegrees));
+    std::string shortest = text;
+    shortest.erase(shortest.find_last_not_of('0') + 1);
+    if (shortest.back() == '.') shortest.pop_back();
+    return shortest;
 }
 
 std::string geoPathFor(const std::string& dataPath) {
@@ -336,10 +339,17 @@ std::string dumpGeoFile(const std::string& bytes) {
         char zip[8];
         std::snprintf(zip, sizeof zip, "%05u", static_cast<unsigned>(r.zip));
         out += zip;
-        out += "," + csvField(file.county(r)) + ",";
-        if (r.located()) out += degreesText(r.latitude) + "," + degreesText(r.longitude);
-        else out += ",";
-        out += "\n";
+        out += ',';
+        out += csvField(file.county(r));
+        out += ',';
+        if (r.located()) {
+            out += degreesText(r.latitude);
+            out += ',';
+            out += degreesText(r.longitude);
+        } else {
+            out += ',';
+        }
+        out += '\n';
     }
     return out;
 }
