@@ -26,7 +26,9 @@ inline constexpr std::int32_t Microdegrees = 1'000'000;
 inline constexpr std::int32_t CellMicrodegrees = 500'000;
 inline constexpr std::int32_t GridRows = 180 * Microdegrees / CellMicrodegrees;
 inline constexpr std::int32_t GridColumns = 360 * Microdegrees / CellMicrodegrees;
-inline constexpr double UnitScale = 1073741824.0;  // 2^30: a unit vector component as an integer
+// A unit vector component as an integer: 2^26 places a point to within a
+// few centimetres, and keeps squared chords under 2^56.
+inline constexpr double UnitScale = 67108864.0;  // 2^26
 
 inline constexpr std::uint32_t MaxRecords = 100'000;  // there are no more ZIP codes
 inline constexpr std::uint32_t MaxCounties = 65'535;
@@ -36,7 +38,7 @@ inline constexpr std::uint16_t HasCoordinates = 1;
 inline constexpr double EarthRadiusMiles = 3958.7613;  // mean radius, 6371.0088 km
 inline constexpr double EarthRadiusKm = 6371.0088;
 
-// A point on the unit sphere, each component times 2^30 and rounded.
+// A point on the unit sphere, each component times 2^26 and rounded.
 struct Vector {
     std::int32_t x, y, z;
 };
@@ -45,7 +47,7 @@ struct Vector {
 Vector unitVector(std::int32_t latitude, std::int32_t longitude);
 
 // The squared chord between two points, in the vectors' units: exact, since
-// three squares of differences below 2^31 fit 64 bits. Distances compare as
+// three squares of differences up to 2^27 fit 64 bits. Distances compare as
 // their chords do, so searches order and compare by it without any trig.
 inline std::uint64_t chordSquared(const Vector& a, const Vector& b) {
     auto square = [](std::int32_t p, std::int32_t q) {

@@ -12,6 +12,8 @@ constexpr double CellDegrees = static_cast<double>(CellMicrodegrees) / Microdegr
 // Widens every cap a little so that rounding in the cell arithmetic cannot
 // leave out a cell holding a point on its edge; about 6 metres.
 constexpr double CapMargin = 1e-6;
+constexpr int ZipBits = 17;  // ZIP codes are below 2^17
+constexpr std::uint64_t SortKeyLimit = std::uint64_t{1} << (64 - ZipBits);
 
 // Calls visit(first, end) for each run of points in the cells that the cap
 // of angular radius cap around the centre can touch: per grid row, one or
@@ -126,12 +128,26 @@ void near(const File& file, const Centre& centre, double radius, std::size_t lim
         }
     });
     auto order = [](const Found& a, const Found& b) { return nearer(a, b); };
-    if (limit < out.size()) {
-        std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(limit), out.end(), order);
-        out.resize(limit);
-    } else {
-        std::sort(out.begin(), out.end(), order);
+    std::size_t kept = std::min(limit, out.size());
+    if (bound >= SortKeyLimit) {
+        if (kept < out.size())
+            std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(kept), out.end(), order);
+        else
+            std::sort(out.begin(), out.end(), order);
+        out.resize(kept);
+        return;
     }
+    // Up to several hundred miles chord and ZIP code fit one 64-bit key that
+    // orders as nearer does, and sorting plain integers is much the faster.
+    static std::vector<std::uint64_t> keys;
+    keys.resize(out.size());
+    for (std::size_t k = 0; k < out.size(); ++k) keys[k] = out[k].chord << ZipBits | out[k].zip;
+    if (kept < keys.size())
+        std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(kept), keys.end());
+    else
+        std::sort(keys.begin(), keys.end());
+    out.resize(kept);
+    for (std::size_t k = 0; k < kept; ++k) out[k] = {keys[k] >> ZipBits, static_cast<std::uint32_t>(keys[k] & ((1u << ZipBits) - 1))};
 }
 
 bool nearest(const File& file, const Centre& centre, Found& found) {
