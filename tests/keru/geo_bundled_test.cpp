@@ -185,6 +185,8 @@ TEST_F(BundledGeo, ADamagedFileIsRefusedOrReportedNeverReadPastItsEnd) {
     EXPECT_EQ(problem, "damaged grid at cell 2; keru check tells more");
     EXPECT_NE(checkGeoFile(badCell), std::vector<std::string>{});
 
+    EXPECT_EQ(checkGeoFile(bytes.substr(0, 12)),
+              std::vector<std::string>{"file is 12 bytes, too short for its 64-byte header"});
     std::string shortened = bytes.substr(0, bytes.size() - 1);
     havrel::fixture::writeFile(dir + "/short.geo", shortened);
     EXPECT_FALSE(openFile(dir + "/short.geo", damaged, problem));

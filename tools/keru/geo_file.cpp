@@ -87,8 +87,13 @@ bool File::find(std::uint32_t zip, Record& found) const {
 }
 
 bool readLayout(const std::uint8_t* base, std::size_t length, File& file, std::string& problem) {
-    if (length < HeaderBytes || std::memcmp(base, Magic, sizeof Magic) != 0) {
+    if (length < sizeof Magic || std::memcmp(base, Magic, sizeof Magic) != 0) {
         problem = "not a keru.geo file (it does not begin with KERU.GEO)";
+        return false;
+    }
+    if (length < HeaderBytes) {
+        problem = "file is " + std::to_string(length) + " bytes, too short for its " + std::to_string(HeaderBytes) +
+                  "-byte header";
         return false;
     }
     if (u32(base + 8) != Version) {
