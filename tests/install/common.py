@@ -17,6 +17,7 @@ LAYOUT = sorted([
     "bin/havrel",
     "bin/keru",
     "share/havrel/keru.dat",
+    "share/havrel/keru.geo",
     "share/man/man1/havrel.1",
     "share/man/man1/keru.1",
     "share/bash-completion/completions/keru",

@@ -54,12 +54,12 @@ class Completion(unittest.TestCase):
 
     def test_commands_and_options(self):
         cases = [
-            ("keru ", ["build", "check", "diff", "dump", "zip", "city", "--help", "--version"]),
-            ("keru d", ["diff", "dump"]),
+            ("keru ", ["build", "check", "diff", "distance", "dump", "near", "nearest", "zip", "city", "--help", "--version"]),
+            ("keru d", ["diff", "distance", "dump"]),
             ("keru c", ["check", "city"]),
-            ("keru zip -", ["-f", "--help"]),
+            ("keru zip -", ["-f", "--long", "--help"]),
             ("keru city -", ["-f", "--all", "--help"]),
-            ("keru build in.csv -", ["-o", "--report", "--help"]),
+            ("keru build in.csv -", ["-o", "--report", "--geo", "--help"]),
             ("keru zip 90210 ", []),
         ]
         for line, expected in cases:

@@ -15,6 +15,8 @@
 #include "cp437.h"
 #include "diff.h"
 #include "dump.h"
+#include "geo_cli.h"
+#include "geo_file.h"
 #include "query.h"
 #include "states.h"
 #include "report.h"
@@ -44,7 +46,7 @@ int runZip(const std::vector<std::string>& args);
 int runCity(const std::vector<std::string>& args);
 
 const Command Commands[] = {
-    {"build", "build IN.csv -o OUT.dat [--report]",
+    {"build", "build IN.csv [--geo GEO.csv] -o OUT.dat [--report]",
      "Makes a data file from a ZIP list: CSV with a header row naming the\n"
      "columns zip, city and state (in any order), one row per ZIP code, UTF-8.\n"
      "City names are stored in capitals. A name longer than 18 characters has\n"
@@ -54,24 +56,32 @@ const Command Commands[] = {
      "Every bad row is reported as FILE:LINE: what is wrong, and then nothing\n"
      "is written. OUT.dat is replaced whole or not at all.\n"
      "\n"
-     "  -o OUT.dat  the data file to write\n"
-     "  --report    list every name that was shortened, names that look like a\n"
-     "              firm's (a digit, INC, CORP, BANK, ...), cities of one state\n"
-     "              spelled two ways (JCT/JUNCTION, HTS/HEIGHTS, ST/SAINT,\n"
-     "              MT/MOUNT, FT/FORT), and what was written\n",
+     "  -o OUT.dat     the data file to write\n"
+     "  --report       list every name that was shortened, names that look like\n"
+     "                 a firm's (a digit, INC, CORP, BANK, ...), cities of one\n"
+     "                 state spelled two ways (JCT/JUNCTION, HTS/HEIGHTS,\n"
+     "                 ST/SAINT, MT/MOUNT, FT/FORT), and what was written\n"
+     "  --geo GEO.csv  also write OUT.geo (OUT.dat with .geo for .dat): county,\n"
+     "                 latitude and longitude of each ZIP code, from CSV with\n"
+     "                 the columns zip, county, latitude and longitude, one row\n"
+     "                 per ZIP code of IN.csv, empty fields where there are none;\n"
+     "                 each point must lie in its state's bounds\n",
      runBuild},
     {"check", "check FILE",
      "Verifies every rule the lookups rely on: counts, file length, both tables\n"
      "in order, ranges that do not overlap, indexes that name records, ZIP codes\n"
      "up to 99999, code digits where numbers are read, no byte 13 or 26 in a\n"
      "state or name. Prints each fault with its record numbers on standard\n"
-     "error and exits 1; prints one summary line and exits 0 when there is none.\n",
+     "error and exits 1; prints one summary line and exits 0 when there is none.\n"
+     "A keru.geo file gets its own checks: records in ZIP order, coordinates in\n"
+     "range and matching their vectors, county names, the grid.\n",
      runCheck},
     {"dump", "dump FILE",
      "Writes a valid data file back out as a ZIP list that build accepts:\n"
-     "the header zip,city,state, then one row per ZIP code in ascending order.\n",
+     "the header zip,city,state, then one row per ZIP code in ascending order.\n"
+     "A keru.geo file is dumped as the list build --geo reads.\n",
      runDump},
-    {"zip", "zip [-f FILE] ZIP... | -",
+    {"zip", "zip [-f FILE] [--long] ZIP... | -",
      "Prints ZIP,CITY,STATE for each five-digit ZIP code, found by the form's\n"
      "own search. With - the ZIP codes are read from standard input, one a line.\n"
      "A ZIP code that is not in the file is named on standard error; the exit\n"
@@ -81,7 +91,9 @@ const Command Commands[] = {
      "           looks: current directory, PATH, beside the program,\n"
      "           ../share/havrel from it, $XDG_DATA_HOME/havrel (or\n"
      "           ~/.local/share/havrel), each $XDG_DATA_DIRS/havrel (or\n"
-     "           /usr/local/share/havrel, /usr/share/havrel)\n",
+     "           /usr/local/share/havrel, /usr/share/havrel)\n"
+     "  --long   add COUNTY,LATITUDE,LONGITUDE from keru.geo beside the data\n"
+     "           file; empty, and said on standard error, where it has none\n",
      runZip},
     {"city", "city [-f FILE] [--all] STATE PREFIX | -",
      "Prints the first city of STATE whose name begins with PREFIX, in file\n"
@@ -103,6 +115,9 @@ const Command Commands[] = {
      "state, in ZIP order, then the counts. Exit status 0 when the lists are the\n"
      "same, 1 when they differ, 2 when a file cannot be read or is not valid.\n",
      keru::runDiff},
+    {"distance", keru::geo::DistanceSynopsis, keru::geo::DistanceHelp, keru::geo::runDistance},
+    {"near", keru::geo::NearSynopsis, keru::geo::NearHelp, keru::geo::runNear},
+    {"nearest", keru::geo::NearestSynopsis, keru::geo::NearestHelp, keru::geo::runNearest},
 };
 
 void printUsage(std::FILE* out) {
@@ -180,7 +195,10 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
     return true;
 }
 
-int runBuild(const std::vector<std::string>& args) {
+int runBuild(const std::vector<std::string>& buildArgs) {
+    std::vector<std::string> args = buildArgs;
+    std::string geoList;
+    if (!keru::geo::takeGeoListOption(args, geoList)) return Misuse;
     Parsed parsed;
     int status = Success;
     if (!parse(args, "-o", "--report", parsed, status)) return status;
@@ -197,9 +215,13 @@ int runBuild(const std::vector<std::string>& args) {
         return failure(std::to_string(problems.size()) + " fault(s) in " + input + "; nothing written");
     if (rows.empty()) return failure(input + " holds no ZIP code; nothing written");
 
+    std::string geoBytes;
+    if (!geoList.empty() && !keru::geo::readGeoListForBuild(geoList, rows, geoBytes)) return Failure;
+
     keru::Tables tables = keru::makeTables(rows);
     std::string problem;
     if (!keru::writeFileAtomically(parsed.file, keru::dataFileBytes(tables), problem)) return failure(problem);
+    if (!geoList.empty() && !keru::geo::writeGeoBeside(parsed.file, geoBytes)) return Failure;
     if (parsed.flag) {
         std::size_t merged = 0;
         for (const keru::ShortenedName& name : tables.shortened) {
@@ -235,6 +257,7 @@ bool loadValid(const std::vector<std::string>& args, std::string& path, std::str
     path = parsed.operands[0];
     status = Failure;
     if (!readWholeFile(path, bytes)) return false;
+    if (keru::geo::looksLikeGeoFile(bytes)) return false;  // the caller checks it as keru.geo
     std::vector<std::string> faults = keru::checkDataFile(bytes);
     for (const std::string& fault : faults) std::fprintf(stderr, "%s: %s\n", path.c_str(), fault.c_str());
     if (!faults.empty()) {
@@ -250,6 +273,8 @@ int runCheck(const std::vector<std::string>& args) {
     int status = Success;
     if (loadValid(args, path, bytes, status))
         std::printf("%s: valid: %s\n", path.c_str(), keru::describeDataFile(bytes).c_str());
+    else if (keru::geo::looksLikeGeoFile(bytes))
+        return keru::geo::checkGeo(path, bytes);
     return status;
 }
 
@@ -257,6 +282,8 @@ int runDump(const std::vector<std::string>& args) {
     std::string path, bytes;
     int status = Success;
     if (loadValid(args, path, bytes, status)) std::fputs(keru::dumpDataFile(bytes).c_str(), stdout);
+    else if (keru::geo::looksLikeGeoFile(bytes))
+        return keru::geo::dumpGeo(path, bytes);
     return status;
 }
 
@@ -283,6 +310,7 @@ int runQueries(const Parsed& parsed, bool (*query)(const std::string& text, bool
 }
 
 int runZip(const std::vector<std::string>& args) {
+    if (keru::geo::wantsLong(args)) return keru::geo::runZipLong(args);
     Parsed parsed;
     int status = Success;
     if (!parse(args, "-f", nullptr, parsed, status)) return status;

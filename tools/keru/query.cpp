@@ -136,6 +136,8 @@ void closeAfterQueries() {
     file.bytes = {nullptr, 0};
 }
 
+const char* queryFilePath() { return dataPath(); }
+
 void forEachCityRecord(void (*each)(const std::uint8_t* record)) {
     for (std::int32_t j = 1; j <= file.shape.cityRecordCount; ++j)
         each(file.bytes.data + havrel::cityRecordOffset(file.shape.zipRecordCount, j));

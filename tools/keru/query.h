@@ -14,6 +14,9 @@ namespace keru {
 bool openForQueries(const std::string& path);
 void closeAfterQueries();
 
+// The path of the data file open for queries (as found, or as given).
+const char* queryFilePath();
+
 // Calls each with the 23 bytes of every city record in file order, while the
 // file is open for queries.
 void forEachCityRecord(void (*each)(const std::uint8_t* record));

@@ -1,0 +1,269 @@
+// keru.geo from the command line: build with --geo and what it refuses,
+// check and dump, zip --long, distance, near and nearest on a small list,
+// hostile queries, and every geographic command without the file.
+#include <gtest/gtest.h>
+
+#include "run_keru.h"
+#include "support/fixture.h"
+
+namespace keru {
+namespace {
+
+using test::runKeru;
+
+// Two Los Angeles ZIP codes a few miles apart, New York, two Aleutian points
+// on either side of longitude 180, a military post office and a Puerto Rico
+// ZIP code without coordinates.
+const std::string ZipList =
+    "zip,city,state\n"
+    "10001,New York,NY\n"
+    "90210,Beverly Hills,CA\n"
+    "90211,Beverly Hills,CA\n"
+    "99500,Attu,AK\n"
+    "99546,Adak,AK\n"
+    "09001,APO,AE\n"
+    "00601,Adjuntas,PR\n";
+
+const std::string GeoList =
+    "zip,county,latitude,longitude\r\n"
+    "10001,New York,40.7484,-73.9967\r\n"
+    "90210,Los Angeles,34.0901,-118.4065\r\n"
+    "90211,\"Los Angeles, City\",34.0652,-118.383\r\n"
+    "99500,Aleutians West,52.8,173.2\r\n"
+    "99546,Aleutians West,51.88,-176.6581\r\n"
+    "09001,,,\r\n"
+    "00601,Adjuntas,,\r\n";
+
+class GeoCli : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = havrel::fixture::makeTempDir();
+        havrel::fixture::writeFile(dir + "/zips.csv", ZipList);
+        havrel::fixture::writeFile(dir + "/geo.csv", GeoList);
+        test::Run built = runKeru({"build", "zips.csv", "--geo", "geo.csv", "-o", "keru.dat"}, dir);
+        ASSERT_EQ(built.status, 0) << built.err;
+        // The same data file alone, for the commands that must do without.
+        bare = dir + "/bare";
+        ASSERT_EQ(std::system(("mkdir " + bare + " && cp " + dir + "/keru.dat " + bare).c_str()), 0);
+    }
+    static void TearDownTestSuite() { havrel::fixture::removeTree(dir); }
+    static std::string dir, bare;
+};
+std::string GeoCli::dir, GeoCli::bare;
+
+TEST_F(GeoCli, BuildWritesTheFileBesideTheDataFileAndCheckAndDumpReadIt) {
+    test::Run check = runKeru({"check", "keru.geo"}, dir);
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.out, "keru.geo: valid: 7 ZIP codes, 5 with coordinates, 5 counties, 4 grid cells\n");
+    test::Run dump = runKeru({"dump", "keru.geo"}, dir);
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_EQ(dump.out,
+              "zip,county,latitude,longitude\n"
+              "00601,Adjuntas,,\n"
+              "09001,,,\n"
+              "10001,New York,40.7484,-73.9967\n"
+              "90210,Los Angeles,34.0901,-118.4065\n"
+              "90211,\"Los Angeles, City\",34.0652,-118.383\n"
+              "99500,Aleutians West,52.8,173.2\n"
+              "99546,Aleutians West,51.88,-176.6581\n");
+    // A name without .dat gets .geo added.
+    EXPECT_EQ(runKeru({"build", "zips.csv", "--geo", "geo.csv", "-o", "other"}, dir).status, 0);
+    EXPECT_EQ(test::readFile(dir + "/other.geo"), test::readFile(dir + "/keru.geo"));
+}
+
+TEST_F(GeoCli, ZipLongAddsCountyAndCoordinatesAndSaysWhereThereAreNone) {
+    test::Run run = runKeru({"zip", "--long", "90211", "00601", "09001", "99500"}, dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "90211,BEVERLY HILLS,CA,\"Los Angeles, City\",34.0652,-118.383\n"
+              "00601,ADJUNTAS,PR,Adjuntas,,\n"
+              "09001,APO,AE,,,\n"
+              "99500,ATTU,AK,Aleutians West,52.8,173.2\n");
+    EXPECT_EQ(run.err, "keru: 00601: has no coordinates\nkeru: 09001: has no coordinates\n");
+    run = runKeru({"zip", "--long", "-"}, dir, "10001\n12345\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "10001,NEW YORK,NY,New York,40.7484,-73.9967\n");
+    EXPECT_EQ(run.err, "keru: 12345: no such ZIP code\n");
+}
+
+// Distances: the haversine of the listed coordinates on a sphere of radius
+// 3958.7613 miles (6371.0088 km), worked out independently, to the hundredth
+// printed. On the WGS84 ellipsoid 90210 to 10001 is 2458.74 miles and 90210
+// to 90211 2.182 miles: a sphere is within 0.5% of that, as these are.
+TEST_F(GeoCli, DistanceInMilesAndKilometresSinglyAndInABatch) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, out, err;
+        int status;
+    } cases[] = {
+        {{"distance", "90210", "10001"}, "", "90210,10001,2453.32\n", "", 0},
+        {{"distance", "--km", "90210", "10001"}, "", "90210,10001,3948.24\n", "", 0},
+        {{"distance", "90210", "90211"}, "", "90210,90211,2.18\n", "", 0},
+        {{"distance", "90210", "90210"}, "", "90210,90210,0.00\n", "", 0},
+        // Across longitude 180: 10.14 degrees of longitude, not 349.86.
+        {{"distance", "99546", "99500"}, "", "99546,99500,432.45\n", "", 0},
+        {{"distance", "--km", "99546", "99500"}, "", "99546,99500,695.96\n", "", 0},
+        {{"distance", "-"},
+         "90210 10001\n90210,90211\r\n\n  99546\t99500  \n00601 10001\n12345,10001\n90210\n9021x 10001\n",
+         "90210,10001,2453.32\n90210,90211,2.18\n99546,99500,432.45\n",
+         "keru: 00601: has no coordinates\nkeru: 12345: no such ZIP code in keru.geo\nkeru: 90210: needs two ZIP "
+         "codes\nkeru: 9021x: not a five-digit ZIP code\n",
+         1},
+    };
+    for (const Case& c : cases) {
+        test::Run run = runKeru(c.args, dir, c.input);
+        EXPECT_EQ(run.out, c.out) << c.args.back();
+        EXPECT_EQ(run.err, c.err) << c.args.back();
+        EXPECT_EQ(run.status, c.status) << c.args.back();
+    }
+}
+
+TEST_F(GeoCli, NearAndNearestAcrossLongitude180AndInBatches) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, out, err;
+        int status;
+    } cases[] = {
+        {{"near", "90210", "5"}, "", "90210,0.00\n90211,2.18\n", "", 0},
+        {{"near", "--limit", "1", "90210", "5"}, "", "90210,0.00\n", "", 0},
+        {{"near", "99546", "500"}, "", "99546,0.00\n99500,432.45\n", "", 0},
+        {{"near", "52.5,179.9", "300"}, "", "99546,151.94\n99500,281.51\n", "", 0},
+        {{"near", "--km", "99546", "700"}, "", "99546,0.00\n99500,695.96\n", "", 0},
+        {{"near", "0,0", "100"}, "", "", "keru: 0,0 100: no ZIP code within that many miles\n", 1},
+        {{"nearest", "52.5,179.9"}, "", "99546,151.94\n", "", 0},
+        {{"nearest", "52.5,-180"}, "", "99546,147.88\n", "", 0},
+        {{"nearest", "40.7484,-73.9967"}, "", "10001,0.00\n", "", 0},
+        {{"nearest", "-90,0"}, "", "90211,8572.09\n", "", 0},
+        {{"near", "-"}, "90210 3\n99546 1\n00601 5\n40.7, -74 20\n",
+         "90210,0.00\n90211,2.18\n\n99546,0.00\n\n\n10001,3.35\n\n", "keru: 00601: has no coordinates\n", 1},
+        {{"nearest", "-"}, "34.09,-118.4\n52.8,173.2\n", "90210,0.37\n99500,0.00\n", "", 0},
+    };
+    for (const Case& c : cases) {
+        test::Run run = runKeru(c.args, dir, c.input);
+        EXPECT_EQ(run.out, c.out) << c.args[1];
+        EXPECT_EQ(run.err, c.err) << c.args[1];
+        EXPECT_EQ(run.status, c.status) << c.args[1];
+    }
+}
+
+TEST_F(GeoCli, HostileQueriesAreRefusedWithAReason) {
+    const std::string latitude = "the latitude must be a decimal number of degrees from -90 to 90";
+    const std::string longitude = "the longitude must be a decimal number of degrees from -180 to 180";
+    const std::string radius = "the radius must be a decimal number of miles from 0 to 99999";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"nearest", "nan,0"}, "keru: nan,0: " + latitude},
+        {{"nearest", "0,nan"}, "keru: 0,nan: " + longitude},
+        {{"nearest", "inf,-inf"}, "keru: inf,-inf: " + latitude},
+        {{"nearest", "91,0"}, "keru: 91,0: " + latitude},
+        {{"nearest", "-90.000001,0"}, "keru: -90.000001,0: " + latitude},
+        {{"nearest", "0,180.5"}, "keru: 0,180.5: " + longitude},
+        {{"nearest", "1e1,0"}, "keru: 1e1,0: " + latitude},
+        {{"nearest", "0x10,0"}, "keru: 0x10,0: " + latitude},
+        {{"nearest", "+34,-118"}, "keru: +34,-118: " + latitude},
+        {{"nearest", "0034,-118"}, "keru: 0034,-118: " + latitude},
+        {{"nearest", "34.0000000000000001,-118"}, "keru: 34.0000000000000001,-118: " + latitude},
+        {{"nearest", "34.,-118"}, "keru: 34.,-118: " + latitude},
+        {{"nearest", "34"}, "keru: 34: not a ZIP code or LAT,LON"},
+        {{"near", "90210", "-5"}, "keru: 90210 -5: " + radius},
+        {{"near", "90210", "nan"}, "keru: 90210 nan: " + radius},
+        {{"near", "90210", "1e3"}, "keru: 90210 1e3: " + radius},
+        {{"near", "90210", "100000"}, "keru: 90210 100000: " + radius},
+        {{"near", "90210x", "5"}, "keru: 90210x: not a ZIP code or LAT,LON"},
+    };
+    for (const Case& c : cases) {
+        test::Run run = runKeru(c.args, dir);
+        EXPECT_EQ(run.status, 1) << c.args[1];
+        EXPECT_EQ(run.out, "") << c.args[1];
+        EXPECT_EQ(run.err, c.err + "\n") << c.args[1];
+    }
+    // A huge line is named and skipped, and reading goes on after it.
+    test::Run run = runKeru({"nearest", "-"}, dir, std::string(100000, '7') + "\n40.7484,-73.9967\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "10001,0.00\n");
+    EXPECT_EQ(run.err, "keru: 77777777777777777777: line longer than 4096 bytes\n");
+    for (std::vector<std::string> args : {std::vector<std::string>{"near", "--limit", "0", "90210", "5"},
+                                          {"near", "--limit", "x", "90210", "5"},
+                                          {"near", "90210"},
+                                          {"distance", "90210"},
+                                          {"nearest", "--bogus", "1,1"}})
+        EXPECT_EQ(runKeru(args, dir).status, 2) << args[1];
+}
+
+TEST_F(GeoCli, WithoutTheFileEveryOtherCommandWorksAndTheGeographicOnesSaySo) {
+    EXPECT_EQ(runKeru({"zip", "90210"}, bare).out, "90210,BEVERLY HILLS,CA\n");
+    EXPECT_EQ(runKeru({"city", "CA", "BEV"}, bare).out, "90210,BEVERLY HILLS,CA\n");
+    EXPECT_EQ(runKeru({"check", "keru.dat"}, bare).status, 0);
+    const std::string missing = "keru: keru.geo: no such file: the counties and coordinates are in a keru.geo beside "
+                                "keru.dat,\nmade by keru build LIST --geo GEOLIST -o keru.dat\n";
+    for (std::vector<std::string> args : {std::vector<std::string>{"zip", "--long", "90210"},
+                                          {"distance", "90210", "10001"},
+                                          {"distance", "-"},
+                                          {"near", "90210", "5"},
+                                          {"nearest", "34,-118"}}) {
+        test::Run run = runKeru(args, bare, "90210 10001\n");
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_EQ(run.out, "") << args[0];
+        EXPECT_EQ(run.err, missing) << args[0];
+    }
+    test::Run named = runKeru({"near", "--geo", "nowhere.geo", "90210", "5"}, bare);
+    EXPECT_EQ(named.status, 1);
+    EXPECT_EQ(named.err, "keru: nowhere.geo: No such file or directory\n");
+    test::Run other = runKeru({"near", "--geo", "keru.dat", "90210", "5"}, bare);
+    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.err, "keru: keru.dat: not a keru.geo file (it does not begin with KERU.GEO)\n");
+}
+
+// Each bad list is refused with its line, and neither file is touched.
+TEST_F(GeoCli, BuildRefusesCoordinatesOutsideTheirStateAndBadNumbers) {
+    const std::string head = "zip,county,latitude,longitude\n";
+    const std::string rest = "90210,Los Angeles,34.0901,-118.4065\n90211,,34.0652,-118.383\n99500,,52.8,173.2\n"
+                             "99546,,51.88,-176.6581\n09001,,,\n00601,,,\n";
+    struct Case {
+        std::string first;  // the row of 10001, on line 2
+        std::string err;
+    } cases[] = {
+        {"10001,New York,40.7484,73.9967",
+         "bad.csv:2: ZIP code 10001 at 40.7484,73.9967 is outside NY (lat 39.9 to 45.6, lon -80.3 to -71.3); the "
+         "longitude has the wrong sign"},
+        {"10001,New York,34.0901,-118.4065",
+         "bad.csv:2: ZIP code 10001 at 34.0901,-118.4065 is outside NY (lat 39.9 to 45.6, lon -80.3 to -71.3)"},
+        {"10001,,95,-74", "bad.csv:2: latitude \"95\" is not a number of degrees from -90 to 90"},
+        {"10001,,40.7,-181", "bad.csv:2: longitude \"-181\" is not a number of degrees from -180 to 180"},
+        {"10001,,NaN,-74", "bad.csv:2: latitude \"NaN\" is not a number of degrees from -90 to 90"},
+        {"10001,,40.7,inf", "bad.csv:2: longitude \"inf\" is not a number of degrees from -180 to 180"},
+        {"10001,,4.07e1,-74", "bad.csv:2: latitude \"4.07e1\" is not a number of degrees from -90 to 90"},
+        {"10001,,40.70000000000000000001,-74",
+         "bad.csv:2: latitude \"40.70000000000000000001\" is not a number of degrees from -90 to 90"},
+        {"10001,,40.7,", "bad.csv:2: a latitude needs a longitude and a longitude a latitude"},
+        {"10001,\"New\x1b[31mYork\",40.7,-74", "bad.csv:2: county name is not printable UTF-8 of at most 100 bytes"},
+        {"10001,New\xff York,40.7,-74", "bad.csv:2: county name is not printable UTF-8 of at most 100 bytes"},
+        {"10001,New York,40.7,-74\n09001,,38.1,15.6",
+         "bad.csv:3: ZIP code 09001 of AE can have no coordinates: keru knows no bounds for AE\n"
+         "bad.csv:8: ZIP code 09001 is given again (line 3)"},
+        {"10001,,40.7,-74\n10001,,40.7,-74", "bad.csv:3: ZIP code 10001 is given again (line 2)"},
+        {"12345,,40.7,-74",
+         "bad.csv:2: ZIP code 12345 is not in the ZIP list\nbad.csv: no row for ZIP code 10001 (line 2 of the ZIP list)"},
+        // Alaska runs across longitude 180, but not to 160 east.
+        {"10001,,40.7,-74\n99500,,52.8,160", "bad.csv:3: ZIP code 99500 at 52.8,160 is outside AK (lat 50.7 to 72.0, "
+                                             "lon 171.9 to -129.4); the longitude has the wrong sign\nbad.csv:6: ZIP code 99500 is given again (line 3)"},
+    };
+    havrel::fixture::writeFile(dir + "/kept.dat", "old");
+    havrel::fixture::writeFile(dir + "/kept.geo", "old");
+    for (const Case& c : cases) {
+        havrel::fixture::writeFile(dir + "/bad.csv", head + c.first + "\n" + rest);
+        test::Run run = runKeru({"build", "zips.csv", "--geo", "bad.csv", "-o", "kept.dat"}, dir);
+        EXPECT_EQ(run.status, 1) << c.first;
+        std::size_t faults = static_cast<std::size_t>(std::count(c.err.begin(), c.err.end(), '\n')) + 1;
+        EXPECT_EQ(run.err, c.err + "\nkeru: " + std::to_string(faults) + " fault(s) in bad.csv; nothing written\n")
+            << c.first;
+        EXPECT_EQ(test::readFile(dir + "/kept.dat"), "old");
+        EXPECT_EQ(test::readFile(dir + "/kept.geo"), "old");
+    }
+    EXPECT_EQ(runKeru({"build", "zips.csv", "-o", "kept.dat", "--geo"}, dir).status, 2);
+}
+
+}  // namespace
+}  // namespace keru

@@ -1,0 +1,649 @@
+#include "geo_cli.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+
+#include "build.h"
+#include "csv.h"
+#include "geo_build.h"
+#include "geo_file.h"
+#include "geo_search.h"
+#include "query.h"
+
+namespace keru::geo {
+
+const char* const DistanceSynopsis = "distance [-f FILE] [--geo GEO] [--km] ZIP ZIP | -";
+const char* const DistanceHelp =
+    "Prints ZIP,ZIP,MILES: the great-circle distance between the centres of two\n"
+    "ZIP codes, from keru.geo, to a hundredth of a mile. With - the pairs are\n"
+    "read from standard input, one a line, the two ZIP codes split by a blank\n"
+    "or a comma. A ZIP code that is not in keru.geo, or has no coordinates\n"
+    "there, is named on standard error; the exit status is then 1.\n"
+    "\n"
+    "  -f FILE    the data file, found as for zip; keru.geo is the file beside\n"
+    "             it with .geo for .dat\n"
+    "  --geo GEO  the keru.geo file itself\n"
+    "  --km       kilometres instead of miles\n";
+
+const char* const NearSynopsis = "near [-f FILE] [--geo GEO] [--km] [--limit N] CENTRE RADIUS | -";
+const char* const NearHelp =
+    "Prints ZIP,MILES for every ZIP code whose centre is at most RADIUS miles\n"
+    "from CENTRE, nearest first, equal distances in ZIP order. CENTRE is a ZIP\n"
+    "code or LAT,LON in decimal degrees (north and east positive). With - the\n"
+    "queries are read from standard input, one a line: CENTRE, a blank, RADIUS;\n"
+    "each query's rows are then followed by an empty line. A query that finds\n"
+    "nothing is named on standard error; the exit status is then 1.\n"
+    "\n"
+    "  -f FILE, --geo GEO  as for distance\n"
+    "  --km                RADIUS and distances in kilometres\n"
+    "  --limit N           only the N nearest\n";
+
+const char* const NearestSynopsis = "nearest [-f FILE] [--geo GEO] [--km] LAT,LON | -";
+const char* const NearestHelp =
+    "Prints ZIP,MILES: the ZIP code whose centre is nearest the point LAT,LON\n"
+    "(decimal degrees, north and east positive), and how far it is; of equally\n"
+    "near ones the lowest. With - the points are read from standard input, one\n"
+    "a line.\n"
+    "\n"
+    "  -f FILE, --geo GEO  as for distance\n"
+    "  --km                kilometres instead of miles\n";
+
+namespace {
+
+constexpr int Success = 0;
+constexpr int Failure = 1;
+constexpr int Misuse = 2;
+constexpr std::size_t MaxLine = 4096;
+
+int misuse(const char* synopsis, const std::string& what) {
+    std::fprintf(stderr, "keru: %s\nusage: keru %s\n", what.c_str(), synopsis);
+    return Misuse;
+}
+
+void fail(std::string_view query, const std::string& why) {
+    std::fprintf(stderr, "keru: %.*s: %s\n", static_cast<int>(std::min<std::size_t>(query.size(), 80)), query.data(),
+                 why.c_str());
+}
+
+// Output collected in one buffer and written in large pieces; rows of ZIP
+// codes and distances are written digit by digit, since printf's cost for
+// each of thousands of rows would be most of a query's time.
+struct Output {
+    std::string text;
+    std::size_t used = 0;
+    Output() { text.resize(1 << 17); }
+    void flush() {
+        std::fwrite(text.data(), 1, used, stdout);
+        used = 0;
+    }
+    void maybeFlush() {
+        if (used > (1 << 16)) flush();
+    }
+    void room(std::size_t bytes) {
+        if (used + bytes > text.size()) text.resize(std::max(text.size() * 2, used + bytes));
+    }
+    void put(char c) {
+        room(1);
+        text[used++] = c;
+    }
+    void put(std::string_view part) {
+        room(part.size());
+        std::memcpy(text.data() + used, part.data(), part.size());
+        used += part.size();
+    }
+    // A row ZIP,DISTANCE (the distance to the hundredth), with its line end.
+    void row(std::uint32_t zip, double angle, bool km) {
+        room(48);
+        char* at = text.data() + used;
+        at = zipDigits(at, zip);
+        *at++ = ',';
+        at = distanceDigits(at, angle, km);
+        *at++ = '\n';
+        used = static_cast<std::size_t>(at - text.data());
+    }
+    void zip(std::uint32_t zip) {
+        room(8);
+        used = static_cast<std::size_t>(zipDigits(text.data() + used, zip) - text.data());
+    }
+    void distance(double angle, bool km) {
+        room(32);
+        used = static_cast<std::size_t>(distanceDigits(text.data() + used, angle, km) - text.data());
+    }
+
+private:
+    static constexpr char Pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    static char* pair(char* at, std::uint64_t value) {  // value < 100
+        std::memcpy(at, Pairs + 2 * value, 2);
+        return at + 2;
+    }
+    static char* zipDigits(char* at, std::uint32_t zip) {
+        *at++ = static_cast<char>('0' + zip / 10000 % 10);
+        at = pair(at, zip / 100 % 100);
+        return pair(at, zip % 100);
+    }
+    static char* distanceDigits(char* at, double angle, bool km) {
+        auto hundredths = static_cast<std::uint64_t>(angle * (km ? EarthRadiusKm : EarthRadiusMiles) * 100 + 0.5);
+        std::uint64_t whole = hundredths / 100;
+        char digits[24];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + whole % 10);
+            whole /= 10;
+        } while (whole > 0);
+        while (n > 0) *at++ = digits[--n];
+        *at++ = '.';
+        return pair(at, hundredths % 100);
+    }
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Plain loops rather than find_first_not_of, which looks each byte up in
+// its set by a call: a batch of thousands of lines notices.
+std::string_view trimmed(std::string_view text) {
+    std::size_t first = 0, last = text.size();
+    while (first < last && isBlank(text[first])) ++first;
+    while (last > first && isBlank(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
+
+// Calls each(line) for every non-blank line of standard input, trimmed. A
+// line longer than MaxLine is named and skipped; memory stays bounded
+// whatever arrives. each gives false for a query that failed.
+template <typename Each>
+bool forEachInputLine(Each each) {
+    std::vector<char> buffer(1 << 16);
+    std::size_t held = 0;
+    bool allFound = true, skipping = false;
+    for (;;) {
+        ssize_t n = ::read(STDIN_FILENO, buffer.data() + held, buffer.size() - held);
+        if (n < 0 && errno == EINTR) continue;
+        bool end = n <= 0;
+        held += end ? 0 : static_cast<std::size_t>(n);
+        std::size_t start = 0;
+        for (;;) {
+            auto* newline = static_cast<char*>(std::memchr(buffer.data() + start, '\n', held - start));
+            if (!newline && !end) break;
+            std::size_t stop = newline ? static_cast<std::size_t>(newline - buffer.data()) : held;
+            if (!skipping && stop > start) {
+                std::string_view line = trimmed({buffer.data() + start, stop - start});
+                if (!line.empty()) allFound = each(line) && allFound;
+            }
+            skipping = false;
+            start = stop + 1;
+            if (!newline) break;
+        }
+        if (end) return allFound;
+        held -= std::min(start, held);
+        std::memmove(buffer.data(), buffer.data() + std::min(start, buffer.size()), held);
+        if (held >= MaxLine) {
+            if (!skipping) {
+                fail(std::string_view(buffer.data(), 20), "line longer than " + std::to_string(MaxLine) + " bytes");
+                allFound = false;
+            }
+            skipping = true;
+            held = 0;
+        }
+    }
+}
+
+bool isZip(std::string_view text) {
+    return text.size() == 5 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::uint32_t zipValue(std::string_view text) {
+    std::uint32_t value = 0;
+    for (char c : text) value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    return value;
+}
+
+// A radius: 1 to 5 digits, optionally a point and up to 15 more; nothing
+// else, so no sign, exponent, NaN or infinity.
+std::optional<double> parseRadius(std::string_view text) {
+    std::size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    auto digits = [](std::string_view t) {
+        return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || whole.size() > 5 || !digits(whole)) return {};
+    if (point != std::string_view::npos && (fraction.empty() || fraction.size() > 15 || !digits(fraction))) return {};
+    double value = 0;
+    for (char c : whole) value = value * 10 + (c - '0');
+    double scale = 0.1;
+    for (char c : fraction) value += (c - '0') * scale, scale /= 10;
+    return value;
+}
+
+// LAT,LON: two numbers of degrees, blanks allowed around the comma. Says why
+// not in problem.
+std::optional<Centre> parsePoint(std::string_view text, std::string& problem) {
+    std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) {
+        problem = "not a ZIP code or LAT,LON";
+        return {};
+    }
+    std::optional<std::int32_t> latitude = parseDegrees(trimmed(text.substr(0, comma)));
+    std::optional<std::int32_t> longitude = parseDegrees(trimmed(text.substr(comma + 1)));
+    if (!latitude || *latitude < -90 * Microdegrees || *latitude > 90 * Microdegrees) {
+        problem = "the latitude must be a decimal number of degrees from -90 to 90";
+        return {};
+    }
+    if (!longitude || *longitude < -180 * Microdegrees || *longitude > 180 * Microdegrees) {
+        problem = "the longitude must be a decimal number of degrees from -180 to 180";
+        return {};
+    }
+    return centreAt(*latitude, *longitude);
+}
+
+// The options of the geographic commands.
+struct Options {
+    std::string dataFile;  // -f
+    std::string geoFile;   // --geo
+    bool km = false;
+    bool longRows = false;            // zip --long
+    std::size_t limit = SIZE_MAX;     // near --limit
+    std::vector<std::string> operands;
+};
+
+bool parseOptions(const std::vector<std::string>& args, const char* synopsis, bool takesLimit, bool isZip,
+                  Options& options, int& status) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 == args.size()) {
+                status = misuse(synopsis, arg + " needs a value");
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        // A negative latitude is an operand, not an option.
+        bool number = arg.size() > 1 && arg[0] == '-' && (std::isdigit(static_cast<unsigned char>(arg[1])) != 0);
+        if (arg == "--") {
+            options.operands.insert(options.operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                    args.end());
+            break;
+        } else if (arg == "-f") {
+            if (!value(options.dataFile)) return false;
+        } else if (arg == "--geo" && !isZip) {
+            if (!value(options.geoFile)) return false;
+        } else if (arg == "--km" && !isZip) {
+            options.km = true;
+        } else if (arg == "--long" && isZip) {
+            options.longRows = true;
+        } else if (arg == "--limit" && takesLimit) {
+            std::string text;
+            if (!value(text)) return false;
+            if (text.empty() || text.size() > 7 || !std::all_of(text.begin(), text.end(), ::isdigit) ||
+                std::stoul(text) == 0) {
+                status = misuse(synopsis, "--limit needs a whole number from 1 to 9999999");
+                return false;
+            }
+            options.limit = std::stoul(text);
+        } else if (arg.size() > 1 && arg[0] == '-' && !number) {
+            status = misuse(synopsis, "unknown option " + arg);
+            return false;
+        } else {
+            options.operands.push_back(arg);
+        }
+    }
+    return true;
+}
+
+// Finds and maps keru.geo: --geo, else beside -f FILE, else beside the
+// keru.dat that havrel would find. False, having said why, when there is
+// none: the geographic commands need it, the rest of keru does not.
+bool openGeo(const Options& options, File& file) {
+    std::string path = options.geoFile;
+    if (path.empty() && !options.dataFile.empty()) path = geoPathFor(options.dataFile);
+    if (path.empty()) {
+        if (!openForQueries("")) return false;
+        path = geoPathFor(queryFilePath());
+        closeAfterQueries();
+    }
+    std::string problem;
+    if (openFile(path, file, problem)) return true;
+    if (problem == std::strerror(ENOENT) && options.geoFile.empty())
+        std::fprintf(stderr,
+                     "keru: %s: no such file: the counties and coordinates are in a keru.geo beside keru.dat,\n"
+                     "made by keru build LIST --geo GEOLIST -o keru.dat\n",
+                     path.c_str());
+    else
+        fail(path, problem);
+    return false;
+}
+
+// The end of a run: a damaged file found on the way turns success into failure.
+int finish(const File& file, const std::string& path, bool allFound, Output& output) {
+    output.flush();
+    if (file.damaged) {
+        std::fprintf(stderr, "keru: %s is damaged; keru check %s says where\n", path.c_str(), path.c_str());
+        return Failure;
+    }
+    return allFound ? Success : Failure;
+}
+
+std::string geoName(const Options& options) { return options.geoFile.empty() ? "keru.geo" : options.geoFile; }
+
+// A located record of a ZIP code; false, having said why, when there is none.
+bool locatedZip(const File& file, std::string_view zip, Record& record) {
+    if (!isZip(zip)) {
+        fail(zip, "not a five-digit ZIP code");
+        return false;
+    }
+    if (!file.find(zipValue(zip), record)) {
+        fail(zip, "no such ZIP code in keru.geo");
+        return false;
+    }
+    if (!record.located()) {
+        fail(zip, "has no coordinates");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- distance ----------------------------------------------------------------
+
+int runDistance(const std::vector<std::string>& args) {
+    Options options;
+    int status = Success;
+    if (!parseOptions(args, DistanceSynopsis, false, false, options, status)) return status;
+    bool batch = options.operands.size() == 1 && options.operands[0] == "-";
+    if (!batch && options.operands.size() != 2) return misuse(DistanceSynopsis, "distance needs two ZIP codes, or -");
+    File file;
+    if (!openGeo(options, file)) return Failure;
+    Output output;
+
+    // In a batch every ZIP code is looked up in a table made once: for each
+    // ZIP code the number of its vector in a dense copy, 16 bits while the
+    // file allows, so that both fit a core's cache together (under 1 MiB
+    // for the bundled list) and a random pair costs no trip to memory.
+    constexpr std::uint16_t None = 0xFFFF;
+    std::vector<std::uint16_t> slot;
+    std::vector<Vector> vectors;
+    if (batch && file.records < None) {
+        slot.assign(100000, None);
+        for (std::uint32_t i = 0; i < file.records; ++i) {
+            Record r = file.record(i);
+            if (!r.located() || r.zip >= slot.size()) continue;
+            slot[r.zip] = static_cast<std::uint16_t>(vectors.size());
+            vectors.push_back(r.at);
+        }
+    }
+    auto lookup = [&](std::string_view zip, Vector& at) {
+        if (!slot.empty() && isZip(zip) && slot[zipValue(zip)] != None) {
+            at = vectors[slot[zipValue(zip)]];
+            return true;
+        }
+        Record record;
+        if (!locatedZip(file, zip, record)) return false;
+        at = record.at;
+        return true;
+    };
+    auto pair = [&](std::string_view a, std::string_view b) {
+        Vector first, second;
+        bool found = lookup(a, first);
+        found = lookup(b, second) && found;
+        if (!found) return false;
+        output.zip(zipValue(a));
+        output.put(',');
+        output.zip(zipValue(b));
+        output.put(',');
+        output.distance(angleBetween(first, second), options.km);
+        output.put('\n');
+        output.maybeFlush();
+        return true;
+    };
+    bool allFound;
+    if (batch) {
+        allFound = forEachInputLine([&](std::string_view line) {
+            std::size_t split = 0;
+            while (split < line.size() && !isBlank(line[split]) && line[split] != ',') ++split;
+            if (split == line.size()) {
+                fail(line, "needs two ZIP codes");
+                return false;
+            }
+            return pair(line.substr(0, split), trimmed(line.substr(split + 1)));
+        });
+    } else {
+        allFound = pair(options.operands[0], options.operands[1]);
+    }
+    int result = finish(file, geoName(options), allFound, output);
+    closeFile(file);
+    return result;
+}
+
+// ---- near and nearest ----------------------------------------------------------
+
+namespace {
+
+// A ZIP code with coordinates or LAT,LON as a centre; false, having said why.
+bool parseCentre(const File& file, std::string_view text, Centre& centre) {
+    if (isZip(text)) {
+        Record record;
+        if (!locatedZip(file, text, record)) return false;
+        centre = {record.latitude, record.longitude, record.at};
+        return true;
+    }
+    std::string problem;
+    std::optional<Centre> point = parsePoint(text, problem);
+    if (!point) fail(text, problem);
+    if (point) centre = *point;
+    return point.has_value();
+}
+
+}  // namespace
+
+int runNear(const std::vector<std::string>& args) {
+    Options options;
+    int status = Success;
+    if (!parseOptions(args, NearSynopsis, true, false, options, status)) return status;
+    bool batch = options.operands.size() == 1 && options.operands[0] == "-";
+    if (!batch && options.operands.size() != 2) return misuse(NearSynopsis, "near needs CENTRE and RADIUS, or -");
+    File file;
+    if (!openGeo(options, file)) return Failure;
+    Output output;
+    std::vector<Found> found;
+    auto query = [&](std::string_view centreText, std::string_view radiusText) {
+        std::string name = std::string(centreText) + " " + std::string(radiusText);
+        Centre centre{};
+        if (!parseCentre(file, centreText, centre)) return false;
+        std::optional<double> radius = parseRadius(radiusText);
+        if (!radius) {
+            fail(name, std::string("the radius must be a decimal number of ") + (options.km ? "kilometres" : "miles") +
+                           " from 0 to 99999");
+            return false;
+        }
+        near(file, centre, *radius / (options.km ? EarthRadiusKm : EarthRadiusMiles), options.limit, found);
+        for (const Found& f : found) output.row(f.zip, f.angle(), options.km);
+        output.maybeFlush();
+        if (found.empty()) fail(name, std::string("no ZIP code within that many ") + (options.km ? "kilometres" : "miles"));
+        return !found.empty();
+    };
+    bool allFound;
+    if (batch) {
+        allFound = forEachInputLine([&](std::string_view line) {
+            std::size_t split = line.size();
+            while (split > 0 && line[split - 1] != ' ' && line[split - 1] != '\t') --split;
+            split = split == 0 ? std::string_view::npos : split - 1;
+            bool ok = split != std::string_view::npos && query(trimmed(line.substr(0, split)), line.substr(split + 1));
+            if (split == std::string_view::npos) fail(line, "needs CENTRE and RADIUS");
+            output.put('\n');
+            return ok;
+        });
+    } else {
+        allFound = query(options.operands[0], options.operands[1]);
+    }
+    int result = finish(file, geoName(options), allFound, output);
+    closeFile(file);
+    return result;
+}
+
+int runNearest(const std::vector<std::string>& args) {
+    Options options;
+    int status = Success;
+    if (!parseOptions(args, NearestSynopsis, false, false, options, status)) return status;
+    if (options.operands.size() != 1) return misuse(NearestSynopsis, "nearest needs one LAT,LON, or -");
+    File file;
+    if (!openGeo(options, file)) return Failure;
+    Output output;
+    auto query = [&](std::string_view text) {
+        std::string problem;
+        std::optional<Centre> point = parsePoint(text, problem);
+        if (!point) {
+            fail(text, problem);
+            return false;
+        }
+        Found found{};
+        if (!nearest(file, *point, found)) {
+            fail(text, "keru.geo holds no coordinates");
+            return false;
+        }
+        output.row(found.zip, found.angle(), options.km);
+        output.maybeFlush();
+        return true;
+    };
+    bool allFound = options.operands[0] == "-" ? forEachInputLine(query) : query(options.operands[0]);
+    int result = finish(file, geoName(options), allFound, output);
+    closeFile(file);
+    return result;
+}
+
+// ---- build, check, dump ----------------------------------------------------------
+
+bool takeGeoListOption(std::vector<std::string>& args, std::string& geoList) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--") break;
+        if (args[i] != "--geo") continue;
+        if (i + 1 == args.size()) {
+            std::fprintf(stderr, "keru: --geo needs a file name\nusage: keru build IN.csv [--geo GEO.csv] -o OUT.dat [--report]\n");
+            return false;
+        }
+        geoList = args[i + 1];
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        --i;
+    }
+    return true;
+}
+
+bool readGeoListForBuild(const std::string& geoList, const std::vector<ZipRow>& rows, std::string& bytes) {
+    std::ifstream in(geoList, std::ios::binary);
+    std::ostringstream contents;
+    if (in) contents << in.rdbuf();
+    if (!in || in.bad()) {
+        std::fprintf(stderr, "keru: cannot read %s: %s\n", geoList.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::vector<std::string> problems;
+    std::vector<GeoRow> geoRows = readGeoList(geoList, contents.str(), rows, problems);
+    for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    if (!problems.empty()) {
+        std::fprintf(stderr, "keru: %zu fault(s) in %s; nothing written\n", problems.size(), geoList.c_str());
+        return false;
+    }
+    bytes = geoFileBytes(geoRows);
+    return true;
+}
+
+bool writeGeoBeside(const std::string& dataPath, const std::string& bytes) {
+    std::string problem;
+    if (writeFileAtomically(geoPathFor(dataPath), bytes, problem)) return true;
+    std::fprintf(stderr, "keru: %s\n", problem.c_str());
+    return false;
+}
+
+int checkGeo(const std::string& path, const std::string& bytes) {
+    std::vector<std::string> faults = checkGeoFile(bytes);
+    for (const std::string& fault : faults) std::fprintf(stderr, "%s: %s\n", path.c_str(), fault.c_str());
+    if (!faults.empty()) {
+        std::fprintf(stderr, "keru: %s: %zu fault(s)\n", path.c_str(), faults.size());
+        return Failure;
+    }
+    std::printf("%s: valid: %s\n", path.c_str(), describeGeoFile(bytes).c_str());
+    return Success;
+}
+
+int dumpGeo(const std::string& path, const std::string& bytes) {
+    if (!checkGeoFile(bytes).empty()) return checkGeo(path, bytes);
+    std::fputs(dumpGeoFile(bytes).c_str(), stdout);
+    return Success;
+}
+
+// ---- zip --long ------------------------------------------------------------------
+
+bool wantsLong(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--") return false;
+        if (arg == "--long") return true;
+    }
+    return false;
+}
+
+int runZipLong(const std::vector<std::string>& args) {
+    const char* synopsis = "zip [-f FILE] [--long] ZIP... | -";
+    Options options;
+    int status = Success;
+    if (!parseOptions(args, synopsis, false, true, options, status)) return status;
+    if (options.operands.empty()) return misuse(synopsis, "zip needs a ZIP code, or - to read them");
+    if (!openForQueries(options.dataFile)) return Failure;
+    std::string dataPath = queryFilePath();
+    File file;
+    Options beside;
+    beside.dataFile = dataPath;
+    if (!openGeo(beside, file)) {
+        closeAfterQueries();
+        return Failure;
+    }
+    Output output;
+    // The row the form's own search gives, then what keru.geo adds to it.
+    char* rowText = nullptr;
+    std::size_t rowSize = 0;
+    std::FILE* row = ::open_memstream(&rowText, &rowSize);
+    auto query = [&](std::string_view zip) {
+        std::rewind(row);
+        std::string zipText(zip);
+        if (!row || !queryZip(zipText, row)) return false;
+        std::fflush(row);
+        long length = std::ftell(row);
+        output.put(std::string_view(rowText, length > 0 ? static_cast<std::size_t>(length) - 1 : 0));
+        Record record;
+        if (!file.find(zipValue(zip), record)) {
+            output.put(",,,\n");
+            fail(zip, "not in " + geoPathFor(dataPath) + ", which does not match " + dataPath);
+            return false;
+        }
+        output.put("," + csvField(file.county(record)) + ",");
+        output.put(record.located() ? degreesText(record.latitude) + "," + degreesText(record.longitude) : ",");
+        output.put('\n');
+        if (!record.located()) fail(zip, "has no coordinates");
+        output.maybeFlush();
+        return true;
+    };
+    bool allFound = true;
+    for (const std::string& operand : options.operands)
+        allFound = (operand == "-" ? forEachInputLine(query) : query(operand)) && allFound;
+    if (row) std::fclose(row);
+    std::free(rowText);
+    closeAfterQueries();
+    int result = finish(file, geoPathFor(dataPath), allFound, output);
+    closeFile(file);
+    return result;
+}
+
+}  // namespace keru::geo

@@ -1,0 +1,45 @@
+// keru's geographic commands and the parts of build, check, dump and zip
+// that concern keru.geo, kept apart from the rest of the command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "zip_list.h"
+
+namespace keru::geo {
+
+// The commands: their synopsis, help and handler, as main's table wants them.
+extern const char* const DistanceSynopsis;
+extern const char* const DistanceHelp;
+int runDistance(const std::vector<std::string>& args);
+extern const char* const NearSynopsis;
+extern const char* const NearHelp;
+int runNear(const std::vector<std::string>& args);
+extern const char* const NearestSynopsis;
+extern const char* const NearestHelp;
+int runNearest(const std::vector<std::string>& args);
+
+// build --geo LIST: takes the option and its value out of args. False, having
+// said why, when the value is missing.
+bool takeGeoListOption(std::vector<std::string>& args, std::string& geoList);
+
+// Reads and checks the county and coordinate list against the ZIP list's
+// rows, printing every fault; the bytes of keru.geo when there is none.
+bool readGeoListForBuild(const std::string& geoList, const std::vector<ZipRow>& rows, std::string& bytes);
+
+// Writes keru.geo beside the data file just written; false, having said why,
+// on failure.
+bool writeGeoBeside(const std::string& dataPath, const std::string& bytes);
+
+// check and dump of a keru.geo file (one that begins as keru.geo does): the
+// exit status, having printed the result.
+int checkGeo(const std::string& path, const std::string& bytes);
+int dumpGeo(const std::string& path, const std::string& bytes);
+
+// Whether args ask zip for --long, and then the whole zip command with each
+// row followed by county, latitude and longitude from keru.geo.
+bool wantsLong(const std::vector<std::string>& args);
+int runZipLong(const std::vector<std::string>& args);
+
+}  // namespace keru::geo

@@ -1,0 +1,153 @@
+// keru.geo, the optional file of counties and coordinates beside keru.dat,
+// and the geometry keru answers from it. The layout is in GEO_FORMAT.md; in
+// short: a 64-byte header, one 28-byte record per ZIP code in ascending
+// order, the county names, and a sorted grid of half-degree cells listing
+// the records that have coordinates, so that a radius or nearest query reads
+// only the cells near its centre.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace keru::geo {
+
+inline constexpr char Magic[8] = {'K', 'E', 'R', 'U', '.', 'G', 'E', 'O'};
+inline constexpr std::uint32_t Version = 1;
+inline constexpr std::size_t HeaderBytes = 64;
+inline constexpr std::size_t RecordBytes = 28;
+inline constexpr std::size_t CellBytes = 8;
+inline constexpr std::size_t PointBytes = 4;
+
+inline constexpr std::int32_t Microdegrees = 1'000'000;
+inline constexpr std::int32_t CellMicrodegrees = 500'000;
+inline constexpr std::int32_t GridRows = 180 * Microdegrees / CellMicrodegrees;
+inline constexpr std::int32_t GridColumns = 360 * Microdegrees / CellMicrodegrees;
+// A unit vector component as an integer: 2^26 places a point to within a
+// few centimetres, and keeps squared chords under 2^56.
+inline constexpr double UnitScale = 67108864.0;  // 2^26
+
+inline constexpr std::uint32_t MaxRecords = 100'000;  // there are no more ZIP codes
+inline constexpr std::uint32_t MaxCounties = 65'535;
+inline constexpr std::uint32_t MaxCountyBytes = 100;
+inline constexpr std::uint16_t HasCoordinates = 1;
+
+inline constexpr double EarthRadiusMiles = 3958.7613;  // mean radius, 6371.0088 km
+inline constexpr double EarthRadiusKm = 6371.0088;
+
+// A point on the unit sphere, each component times 2^26 and rounded.
+struct Vector {
+    std::int32_t x, y, z;
+};
+
+// Where a point is: microdegrees, latitude -90..90, longitude -180..180.
+Vector unitVector(std::int32_t latitude, std::int32_t longitude);
+
+// The squared chord between two points, in the vectors' units: exact, since
+// three squares of differences up to 2^27 fit 64 bits. Distances compare as
+// their chords do, so searches order and compare by it without any trig.
+inline std::uint64_t chordSquared(const Vector& a, const Vector& b) {
+    auto square = [](std::int32_t p, std::int32_t q) {
+        auto d = static_cast<std::uint64_t>(p > q ? static_cast<std::int64_t>(p) - q : static_cast<std::int64_t>(q) - p);
+        return d * d;
+    };
+    return square(a.x, b.x) + square(a.y, b.y) + square(a.z, b.z);
+}
+
+// The great-circle angle in radians of a squared chord, 2 asin(chord / 2):
+// the same value as the haversine formula gives.
+double angleOfChord(std::uint64_t chordSquared);
+
+inline double angleBetween(const Vector& a, const Vector& b) { return angleOfChord(chordSquared(a, b)); }
+
+// The half-degree cell of a point: row from the south pole, column from
+// longitude -180, numbered row * GridColumns + column.
+std::uint32_t cellKey(std::int32_t latitude, std::int32_t longitude);
+
+struct Record {
+    std::uint32_t zip;
+    std::int32_t latitude, longitude;  // microdegrees; 0 without coordinates
+    Vector at;                         // 0 without coordinates
+    std::uint16_t county;              // 1..county count, 0 for none
+    std::uint16_t flags;               // HasCoordinates
+    bool located() const { return (flags & HasCoordinates) != 0; }
+};
+
+// A keru.geo file mapped for reading. open checks the header, the length and
+// the grid's cell table (O(cells)); everything else is checked where it is
+// read, and a fault found there marks the file damaged rather than giving a
+// wrong answer. check reads every byte.
+struct File {
+    const std::uint8_t* base = nullptr;
+    std::size_t length = 0;
+    std::uint32_t records = 0, counties = 0, countyBytes = 0, cells = 0, points = 0;
+    std::size_t recordsAt = 0, countyOffsetsAt = 0, countyTextAt = 0, cellsAt = 0, pointsAt = 0;
+    mutable bool damaged = false;
+
+    Record record(std::uint32_t i) const {  // i < records
+        const std::uint8_t* at = base + recordsAt + i * RecordBytes;
+        return {word(at), signedWord(at + 4), signedWord(at + 8),
+                {signedWord(at + 12), signedWord(at + 16), signedWord(at + 20)}, half(at + 24), half(at + 26)};
+    }
+    // The county name of a record, UTF-8; empty for none. Marks the file
+    // damaged and gives empty when the record names no valid county.
+    std::string_view county(const Record& record) const;
+    // The record of a ZIP code, by binary search; false if there is none.
+    bool find(std::uint32_t zip, Record& found) const;
+    std::uint32_t cellKeyAt(std::uint32_t c) const { return word(base + cellsAt + c * CellBytes); }
+    // The first point of cell c; the point count for c == cells.
+    std::uint32_t cellFirst(std::uint32_t c) const {
+        return c == cells ? points : word(base + cellsAt + c * CellBytes + 4);
+    }
+    std::uint32_t pointAt(std::uint32_t p) const { return word(base + pointsAt + p * PointBytes); }  // record index
+
+    // Little-endian words at any offset, read without alignment or aliasing trouble.
+    static std::uint32_t word(const std::uint8_t* at) {
+        std::uint32_t value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+    static std::int32_t signedWord(const std::uint8_t* at) {
+        std::int32_t value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+    static std::uint16_t half(const std::uint8_t* at) {
+        std::uint16_t value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+};
+
+// Maps path; false with the reason in problem (a missing file says so).
+bool openFile(const std::string& path, File& file, std::string& problem);
+void closeFile(File& file);
+// Checks an image of the header and the whole length; the layout offsets are
+// filled in. Used by openFile and by check on bytes already read.
+bool readLayout(const std::uint8_t* base, std::size_t length, File& file, std::string& problem);
+
+// Every fault of a keru.geo image, one line each; empty for a valid file.
+std::vector<std::string> checkGeoFile(const std::string& bytes);
+// For a valid file: "N ZIP codes, L with coordinates, C counties, M grid cells".
+std::string describeGeoFile(const std::string& bytes);
+// A valid file as the CSV that build --geo reads: zip,county,latitude,longitude.
+std::string dumpGeoFile(const std::string& bytes);
+// A county name a file may hold: 1 to 100 bytes of UTF-8 without control
+// characters, no blank at either end.
+bool validCountyName(std::string_view name);
+
+// Whether bytes begin as a keru.geo file does.
+bool looksLikeGeoFile(std::string_view bytes);
+
+// Microdegrees as the shortest decimal that gives them back: 34090100 is
+// "34.0901".
+std::string degreesText(std::int32_t microdegrees);
+
+// The file beside a data file: its name with .dat replaced by .geo, or .geo
+// added when it does not end in .dat.
+std::string geoPathFor(const std::string& dataPath);
+
+}  // namespace keru::geo
