@@ -35,9 +35,9 @@ bool readAndShowRecord() {
     state.cityText[CityCapacity] = 0;
     // The whole 18 characters, trailing spaces too, over any longer name.
     console::setCursor(FieldColumn, CityRow);
-    console::printAtCursor("%s", state.cityText.data());
+    console::printCellsAtCursor(state.cityText.data(), CityCapacity);
     console::setCursor(FieldColumn, StateRow);
-    console::printAtCursor("%s", state.stateText.data());
+    console::printCellsAtCursor(state.stateText.data(), StateCapacity);
     trimCityText();
     state.stateLength = StateCapacity;
     showZipOfCity();

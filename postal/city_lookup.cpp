@@ -26,10 +26,9 @@ LookupEnd showMatch(std::int32_t match, const CityKey& record, const Code& zipIn
     // All 18 name cells and the field's spare cell, which gets the record
     // buffer's closing zero: a longer name shown before is overwritten.
     console::setCursor(FieldColumn, CityRow);
-    for (std::int32_t place = CityStateBytes; place <= CityKeyBytes; ++place) {
-        console::printAtCursor("%c", record[place]);
+    console::printCellsAtCursor(record.data() + CityStateBytes, CityNameBytes + 1);
+    for (std::int32_t place = CityStateBytes; place <= CityKeyBytes; ++place)
         state.cityText[place - CityStateBytes] = record[place];
-    }
     trimCityText();
     drawNavButtons(NavBoth);
     state.decodedValue = zip;

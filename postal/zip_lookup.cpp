@@ -32,9 +32,9 @@ LookupEnd showCityOfRange(const Code& cityIndex) {
     std::memcpy(state.cityText.data(), name.data(), CityNameBytes);
     trimCityText();
     console::setCursor(FieldColumn, CityRow);
-    console::printAtCursor("%s", state.cityText.data());
+    console::printCellsAtCursor(state.cityText.data(), state.cityLength);
     console::setCursor(FieldColumn, StateRow);
-    console::printAtCursor("%s", cityState.data());
+    console::printCellsAtCursor(cityState.data(), CityStateBytes);
     state.stateLength = StateCapacity;
     std::memcpy(state.stateText.data(), cityState.data(), CityStateBytes);
     drawNavButtons(NavBoth);
