@@ -5,6 +5,7 @@
 #include "form/geometry.h"
 #include "form/nav_buttons.h"
 #include "postal/city_field.h"
+#include "postal/data_file.h"
 #include "postal/file_io.h"
 #include "postal/lookups.h"
 #include "postal/search.h"
@@ -50,8 +51,7 @@ void lookUpCity() {
         key[CityStateBytes + state.scanIndex] = state.cityText[state.scanIndex];
 
     LookupEnd result = LookupEnd::FileError;
-    state.dataFileHandle = openReadOnly(state.dataFilePath.data());
-    if (state.dataFileHandle >= 0) {
+    if (openDataFile() != DataFileOpen::Refused) {
         std::int32_t match = 0;
         CityKey record{};
         Code zipIndex{};
