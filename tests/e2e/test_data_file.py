@@ -1,6 +1,8 @@
 """keru.dat rebuilt with keru build while havrel runs: the form answers from
 the new file with the new file's counts, a browse step starts at its first
-city, and a file that is no data file gives the data file error."""
+city, and a file that is no data file gives the data file error. And names
+made of control bytes: the terminal shows each as its code page glyph in its
+own cell, and the form stays where it is."""
 
 import os
 import shutil
@@ -102,6 +104,38 @@ class Rebuilt(unittest.TestCase):
         self.build(FEWER)
         self.look_up("90210")
         self.expect("BEVERLY HILLS", "CA")
+
+
+class HostileNames(unittest.TestCase):
+    # Line feeds, then a zero inside a name after a longer one.
+    CITIES = [("CA", "A" + "\n" * 16, 1), ("CA", "B\0C", 2), ("CA", "ZZZZZZZZZZZZZZZZZZ", 3)]
+    RANGES = [(10000, 10000, 1), (20000, 20000, 2), (30000, 30000, 3), (40000, 40000, 3)]
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="havrel-hostile-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        with open(os.path.join(self.dir, "keru.dat"), "wb") as f:
+            f.write(harness.data_file_bytes(self.RANGES, self.CITIES))
+        self.t = harness.Terminal([harness.HAVREL], cwd=self.dir)
+        self.t.start()
+        self.addCleanup(self.t.close)
+        self.t.wait_cursor(37, 12)
+        self.first = self.t.screen()
+
+    def test_each_byte_is_one_glyph_in_its_own_cell(self):
+        t = self.t
+        t.type("10000")
+        t.wait_text(14, "A" + "\u25d9" * 16 + " ", column=37)
+        t.wait_text(16, "CA", column=37)
+        # Nothing scrolled: the rows above and below the field are as drawn.
+        screen = t.screen()
+        for row in (1, 13, 15, 25):
+            self.assertEqual(screen.text(row), self.first.text(row), "row %d" % row)
+        t.type("30000")
+        t.wait_text(14, "Z" * 18, column=37)
+        t.keys("PageUp")  # the name with a zero in it, over the longer one
+        t.wait_text(14, "B C" + " " * 15, column=37)
+        t.wait_cursor(42, 12)
 
 
 if __name__ == "__main__":
