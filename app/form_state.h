@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "postal/file_identity.h"
+
 namespace havrel {
 
 enum FieldFocus : std::int16_t { FocusZip = 0, FocusCity = 1, FocusState = 2 };
@@ -42,6 +44,7 @@ struct FormState {
     std::array<char, DataFilePathSize> dataFilePath{};  // path that opened at start-up, zero-terminated
     std::int32_t zipRecordCount = 0;     // N1, zip range records in the file
     std::int32_t cityRecordCount = 0;    // N2, city records in the file
+    FileIdentity dataFileIdentity{};     // the file whose counts these are, as fstat saw it
     std::int16_t mouseEnabled = 1;       // 1 while a mouse driver is in use; falls to 0 for good
     std::int16_t helpActive = 0;         // 1 while the help window is open
     std::int16_t mouseColumn = 0;        // 0-based text column of the pointer at the last poll

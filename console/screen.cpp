@@ -93,6 +93,10 @@ void printAtCursor(const char* format, ...) {
     }
 }
 
+void printCellsAtCursor(const char* bytes, std::int16_t count) {
+    for (std::int16_t i = 0; i < count; ++i) putCharacter(static_cast<std::uint8_t>(bytes[i]), false);
+}
+
 void printPlain(const char* text) {
     std::size_t length = std::strlen(text);
     for (std::size_t i = 0; i < length; ++i) {

@@ -35,6 +35,13 @@ std::uint8_t currentAttribute();
 // the screen scrolls below row 25; a line feed moves one row down.
 [[gnu::format(printf, 1, 2)]] void printAtCursor(const char* format, ...);
 
+// Exactly count bytes at the cursor in the current attribute, one cell each
+// whatever its value: a zero or a control byte is stored as it is and shows
+// as the code page's glyph (or blank), never as a cursor move. The cursor
+// advances and wraps as with printAtCursor. For bytes from the data file,
+// which printAtCursor("%s") would stop at a zero or move on at a line feed.
+void printCellsAtCursor(const char* bytes, std::int16_t count);
+
 // Plain text at the cursor, each cell keeping its attribute; a line feed
 // starts the next row. Also written to the plain-output descriptor if set.
 void printPlain(const char* text);

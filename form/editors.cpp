@@ -40,7 +40,8 @@ void show(std::int16_t focus, std::array<char, N>& text, std::int16_t length) {
     const FieldGeometry& f = field(focus);
     text[length] = 0;
     console::setCursor(f.firstColumn, f.row);
-    console::printAtCursor("%s", text.data());
+    // A field can hold a name from the data file, whatever its bytes.
+    console::printCellsAtCursor(text.data(), length);
 }
 
 bool isDigit(std::uint8_t key) { return key >= '0' && key <= '9'; }

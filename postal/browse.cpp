@@ -7,6 +7,7 @@
 #include "form/geometry.h"
 #include "form/nav_buttons.h"
 #include "postal/city_field.h"
+#include "postal/data_file.h"
 #include "postal/file_io.h"
 #include "postal/lookups.h"
 
@@ -35,9 +36,9 @@ bool readAndShowRecord() {
     state.cityText[CityCapacity] = 0;
     // The whole 18 characters, trailing spaces too, over any longer name.
     console::setCursor(FieldColumn, CityRow);
-    console::printAtCursor("%s", state.cityText.data());
+    console::printCellsAtCursor(state.cityText.data(), CityCapacity);
     console::setCursor(FieldColumn, StateRow);
-    console::printAtCursor("%s", state.stateText.data());
+    console::printCellsAtCursor(state.stateText.data(), StateCapacity);
     trimCityText();
     state.stateLength = StateCapacity;
     showZipOfCity();
@@ -47,8 +48,11 @@ bool readAndShowRecord() {
 }  // namespace
 
 void showCityRecord() {
-    state.dataFileHandle = openReadOnly(state.dataFilePath.data());
-    bool shown = state.dataFileHandle >= 0 && readAndShowRecord();
+    DataFileOpen opened = openDataFile();
+    // The old record number means nothing in a new file: browsing starts
+    // over at its first city, whichever way the step went.
+    if (opened == DataFileOpen::TakenUp) state.currentCityIndex = 1;
+    bool shown = opened != DataFileOpen::Refused && readAndShowRecord();
     closeFile(state.dataFileHandle);
     if (!shown) {
         // Never leave the last city standing as if it were this record's.

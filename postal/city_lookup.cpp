@@ -5,6 +5,7 @@
 #include "form/geometry.h"
 #include "form/nav_buttons.h"
 #include "postal/city_field.h"
+#include "postal/data_file.h"
 #include "postal/file_io.h"
 #include "postal/lookups.h"
 #include "postal/search.h"
@@ -26,10 +27,9 @@ LookupEnd showMatch(std::int32_t match, const CityKey& record, const Code& zipIn
     // All 18 name cells and the field's spare cell, which gets the record
     // buffer's closing zero: a longer name shown before is overwritten.
     console::setCursor(FieldColumn, CityRow);
-    for (std::int32_t place = CityStateBytes; place <= CityKeyBytes; ++place) {
-        console::printAtCursor("%c", record[place]);
+    console::printCellsAtCursor(record.data() + CityStateBytes, CityNameBytes + 1);
+    for (std::int32_t place = CityStateBytes; place <= CityKeyBytes; ++place)
         state.cityText[place - CityStateBytes] = record[place];
-    }
     trimCityText();
     drawNavButtons(NavBoth);
     state.decodedValue = zip;
@@ -51,8 +51,7 @@ void lookUpCity() {
         key[CityStateBytes + state.scanIndex] = state.cityText[state.scanIndex];
 
     LookupEnd result = LookupEnd::FileError;
-    state.dataFileHandle = openReadOnly(state.dataFilePath.data());
-    if (state.dataFileHandle >= 0) {
+    if (openDataFile() != DataFileOpen::Refused) {
         std::int32_t match = 0;
         CityKey record{};
         Code zipIndex{};

@@ -5,6 +5,7 @@
 #include "app/form_state.h"
 #include "console/screen.h"
 #include "postal/code.h"
+#include "postal/data_file.h"
 #include "postal/file_io.h"
 
 namespace havrel {
@@ -18,6 +19,8 @@ bool openCandidate(const char* candidate) {
 
 // Both counts and the length, with the file open in state.dataFileHandle.
 LocateResult readCountsAndClose() {
+    // Before the counts, so that a file changed meanwhile is read again later.
+    rememberDataFile();
     DataShape shape;
     DataFault fault;
     bool sound = readDataShape(handleReader(state.dataFileHandle), fileLength(state.dataFileHandle), shape, fault);

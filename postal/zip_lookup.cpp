@@ -5,6 +5,7 @@
 #include "form/geometry.h"
 #include "form/nav_buttons.h"
 #include "postal/city_field.h"
+#include "postal/data_file.h"
 #include "postal/file_io.h"
 #include "postal/lookups.h"
 #include "postal/search.h"
@@ -32,9 +33,9 @@ LookupEnd showCityOfRange(const Code& cityIndex) {
     std::memcpy(state.cityText.data(), name.data(), CityNameBytes);
     trimCityText();
     console::setCursor(FieldColumn, CityRow);
-    console::printAtCursor("%s", state.cityText.data());
+    console::printCellsAtCursor(state.cityText.data(), state.cityLength);
     console::setCursor(FieldColumn, StateRow);
-    console::printAtCursor("%s", cityState.data());
+    console::printCellsAtCursor(cityState.data(), CityStateBytes);
     state.stateLength = StateCapacity;
     std::memcpy(state.stateText.data(), cityState.data(), CityStateBytes);
     drawNavButtons(NavBoth);
@@ -44,9 +45,8 @@ LookupEnd showCityOfRange(const Code& cityIndex) {
 }  // namespace
 
 void lookUpZip() {
-    state.dataFileHandle = openReadOnly(state.dataFilePath.data());
     LookupEnd result = LookupEnd::FileError;
-    if (state.dataFileHandle >= 0) {
+    if (openDataFile() != DataFileOpen::Refused) {
         state.decodedValue = 0;
         for (std::int16_t k = 0; k < ZipCapacity; ++k) state.decodedValue = state.decodedValue * 10 + (state.zipText[k] - '0');
         Code key = encodeCode(state.decodedValue);

@@ -8,6 +8,8 @@
 
 #include "app/form_state.h"
 #include "postal/code.h"
+#include "postal/data_file.h"
+#include "postal/file_io.h"
 
 namespace havrel::fixture {
 
@@ -53,6 +55,10 @@ void useDataFile(const std::string& path, std::int32_t zipCount, std::int32_t ci
     std::memcpy(state.dataFilePath.data(), path.c_str(), path.size() + 1);
     state.zipRecordCount = zipCount;
     state.cityRecordCount = cityCount;
+    // As start-up would: this file, as it is now, is the one the counts are from.
+    state.dataFileHandle = openReadOnly(state.dataFilePath.data());
+    rememberDataFile();
+    closeFile(state.dataFileHandle);
 }
 
 }  // namespace havrel::fixture

@@ -33,7 +33,8 @@ std::string writeFile(const std::string& path, const std::string& bytes);
 std::string makeTempDir();
 void removeTree(const std::string& path);
 
-// Points state.dataFilePath and both counts at a data file, as start-up would.
+// Points state.dataFilePath and both counts at a data file, as start-up would,
+// and takes the file as it is now as the one the counts are from.
 void useDataFile(const std::string& path, std::int32_t zipCount, std::int32_t cityCount);
 
 }  // namespace havrel::fixture
