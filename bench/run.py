@@ -375,13 +375,14 @@ def cold_rows(build):
     except Failed as fault:
         return [failed_row(label, target, str(fault))]
     wall = Stat(ratios(runs["keru"], runs["true"], "wall_ns"), "x")
+    cpu = Stat(ratios(runs["keru"], runs["true"], "cpu_ns"), "x")
     rss = Stat([r["maxrss_kib"] for r in runs["keru"]], "KiB")
     return [
         Row(label + ": wall", Stat([r["wall_ns"] for r in runs["keru"]], "ns"),
             Stat([r["wall_ns"] for r in runs["true"]], "ns"), wall, target, holds_at_most(wall, 1.3)),
         Row(label + ": CPU", Stat([r["cpu_ns"] for r in runs["keru"]], "ns"),
-            Stat([r["cpu_ns"] for r in runs["true"]], "ns"), Stat(ratios(runs["keru"], runs["true"], "cpu_ns"), "x"),
-            "(shown, no target)", None),
+            Stat([r["cpu_ns"] for r in runs["true"]], "ns"), cpu, target, holds_at_most(cpu, 1.3),
+            "steadier than wall on a busy machine"),
         Row(label + ": peak RSS", rss, Stat([r["maxrss_kib"] for r in runs["true"]], "KiB"),
             Stat(ratios(runs["keru"], runs["true"], "maxrss_kib"), "x"), "≤ 2 MiB", rss.median <= 2048,
             "ru_maxrss"),
