@@ -27,11 +27,11 @@ test: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Every figure beside its floor or peer in one table (bench/README.md).
 bench:
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DHAVREL_BENCH=ON -DBUILD_TESTING=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
-	$(BUILD)-bench/bench/havrel_bench
-	HAVREL_BIN=$(abspath $(BUILD))-bench/havrel python3 tests/e2e/bench_cpu.py 3
+	python3 bench/run.py $(BUILD)-bench
 
 # The data file fuzzer, with clang's libFuzzer and sanitizers; FUZZ_SECONDS long.
 FUZZ_SECONDS ?= 60
