@@ -57,8 +57,9 @@ class Completion(unittest.TestCase):
             ("keru ", ["build", "check", "diff", "dump", "zip", "city", "--help", "--version"]),
             ("keru d", ["diff", "dump"]),
             ("keru c", ["check", "city"]),
-            ("keru zip -", ["-f", "--help"]),
-            ("keru city -", ["-f", "--all", "--help"]),
+            ("keru zip -", ["-f", "--prefix", "--json", "--header", "--keep-misses", "--help"]),
+            ("keru zip --k", ["--keep-misses"]),
+            ("keru city -", ["-f", "--all", "--json", "--header", "--keep-misses", "--help"]),
             ("keru build in.csv -", ["-o", "--report", "--help"]),
             ("keru zip 90210 ", []),
         ]
