@@ -57,8 +57,9 @@ class Completion(unittest.TestCase):
             ("keru ", ["build", "check", "diff", "distance", "dump", "near", "nearest", "zip", "city", "--help", "--version"]),
             ("keru d", ["diff", "distance", "dump"]),
             ("keru c", ["check", "city"]),
-            ("keru zip -", ["-f", "--long", "--help"]),
-            ("keru city -", ["-f", "--all", "--help"]),
+            ("keru zip -", ["-f", "--long", "--prefix", "--json", "--header", "--keep-misses", "--help"]),
+            ("keru zip --k", ["--keep-misses"]),
+            ("keru city -", ["-f", "--all", "--json", "--header", "--keep-misses", "--help"]),
             ("keru build in.csv -", ["-o", "--report", "--geo", "--help"]),
             ("keru zip 90210 ", []),
         ]

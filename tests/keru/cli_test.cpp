@@ -99,7 +99,7 @@ TEST_F(Cli, QueriesAnswerOrNameWhatTheyDidNotFind) {
         {{"city", "-f", "sample.dat", "--all", "PA", "MOUNT"}, "", 0,
          "10003,MOUNT PLEASANT MLS,PA\n10004,MOUNT PLEASANT MLS,PA\n", ""},
         {{"city", "-f", "sample.dat", "-"}, "NY AL\nCO,Canon\nNY ZZ\nTX\n", 1, "00000,ALPHA,NY\n81213,CANON CITY,CO\n",
-         "keru: NY ZZ: no such city\nkeru: TX: no such city\n"},
+         "keru: NY ZZ: no such city\nkeru: no such state: TX\n"},
         {{"city", "-f", "sample.dat", "NYC", "A"}, "", 1, "", "keru: NYC A: a state is two letters\n"},
         {{"zip", "-f", "missing.dat", "00501"}, "", 1, "", "keru: missing.dat: No such file or directory\n"},
     };

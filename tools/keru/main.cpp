@@ -1,9 +1,11 @@
 // keru: builds, checks, dumps and queries keru.dat, the data file of havrel.
 // This file is the command line: one handler per command, each with its help.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -17,6 +19,7 @@
 #include "dump.h"
 #include "geo_cli.h"
 #include "geo_file.h"
+#include "output.h"
 #include "query.h"
 #include "states.h"
 #include "report.h"
@@ -81,32 +84,55 @@ const Command Commands[] = {
      "the header zip,city,state, then one row per ZIP code in ascending order.\n"
      "A keru.geo file is dumped as the list build --geo reads.\n",
      runDump},
-    {"zip", "zip [-f FILE] [--long] ZIP... | -",
+    {"zip", "zip [-f FILE] [--long] [--prefix] [--json | --header] [--keep-misses] ZIP... | -",
      "Prints ZIP,CITY,STATE for each five-digit ZIP code, found by the form's\n"
-     "own search. With - the ZIP codes are read from standard input, one a line.\n"
-     "A ZIP code that is not in the file is named on standard error; the exit\n"
-     "status is then 1.\n"
+     "own search; a ZIP+4 code (90210-1234 or 902101234) is looked up by its\n"
+     "first five digits. With - the ZIP codes are read from standard input, one\n"
+     "a line. A ZIP code that is not in the file is named on standard error;\n"
+     "the exit status is then 1.\n"
      "\n"
-     "  -f FILE  the data file; without it, keru.dat is looked for as havrel\n"
-     "           looks: current directory, PATH, beside the program,\n"
-     "           ../share/havrel from it, $XDG_DATA_HOME/havrel (or\n"
-     "           ~/.local/share/havrel), each $XDG_DATA_DIRS/havrel (or\n"
-     "           /usr/local/share/havrel, /usr/share/havrel)\n"
-     "  --long   add COUNTY,LATITUDE,LONGITUDE from keru.geo beside the data\n"
-     "           file; empty, and said on standard error, where it has none\n",
+     "  -f FILE        the data file; without it, keru.dat is looked for as\n"
+     "                 havrel looks: current directory, PATH, beside the\n"
+     "                 program, ../share/havrel from it, $XDG_DATA_HOME/havrel\n"
+     "                 (or ~/.local/share/havrel), each $XDG_DATA_DIRS/havrel\n"
+     "                 (or /usr/local/share/havrel, /usr/share/havrel)\n"
+     "  --prefix       each ZIP is one to five digits: every ZIP code that\n"
+     "                 begins so, ascending\n"
+     "  --json         one JSON object a line:\n"
+     "                 {\"zip\":\"90210\",\"city\":\"BEVERLY HILLS\",\"state\":\"CA\"}\n"
+     "  --header       the CSV header zip,city,state first\n"
+     "  --keep-misses  a row for a query that finds nothing too: the query, two\n"
+     "                 empty fields (90211,,) or {\"zip\":\"90211\",\"found\":false};\n"
+     "                 a blank line of standard input gives ,, or\n"
+     "                 {\"found\":false}, so output lines follow input lines\n"
+     "  --long         add COUNTY,LATITUDE,LONGITUDE from keru.geo beside the\n"
+     "                 data file; empty, and said on standard error, where it\n"
+     "                 has none; not with the other output options\n",
      runZip},
-    {"city", "city [-f FILE] [--all] STATE PREFIX | -",
+    {"city", "city [-f FILE] [--all] [--json | --header] [--keep-misses] STATE PREFIX | -",
      "Prints the first city of STATE whose name begins with PREFIX, in file\n"
      "order, as ZIP,CITY,STATE with the city's first ZIP code; letters match\n"
      "without regard to case, and an empty PREFIX matches every city.\n"
-     "With --all, every matching city instead, one ZIP,CITY,STATE row for each\n"
-     "of its ZIP codes: cities in file order, each city's ZIP codes ascending.\n"
+     "When no name begins with PREFIX as typed, the other spellings count:\n"
+     "SAINT for ST and ST for SAINT, MOUNT/MT, FORT/FT, NORTH/N and every\n"
+     "abbreviation build makes, and letters with or without accents (PENA for\n"
+     "PEÑA, PEÑA for PENA).\n"
+     "With --all, every matching city instead, in any of these spellings, one\n"
+     "ZIP,CITY,STATE row for each of its ZIP codes: cities in file order, each\n"
+     "city's ZIP codes ascending.\n"
      "With - the queries are read from standard input, one a line: the state,\n"
-     "a blank or a comma, then the prefix. A query that matches nothing is named\n"
-     "on standard error; the exit status is then 1.\n"
+     "a blank or a comma, then the prefix. A query that matches nothing, or a\n"
+     "state the file does not have, is named on standard error; the exit status\n"
+     "is then 1.\n"
      "\n"
-     "  -f FILE  the data file, as for zip\n"
-     "  --all    every matching city with all its ZIP codes\n",
+     "  -f FILE        the data file, as for zip\n"
+     "  --all          every matching city with all its ZIP codes\n"
+     "  --json         one JSON object a line, as for zip\n"
+     "  --header       the CSV header zip,city,state first\n"
+     "  --keep-misses  a row for a query that finds nothing too: an empty ZIP,\n"
+     "                 the prefix and the state as typed (,ZZ,NY) or\n"
+     "                 {\"city\":\"ZZ\",\"state\":\"NY\",\"found\":false}; a blank line\n"
+     "                 gives ,, or {\"found\":false}\n",
      runCity},
     {"diff", "diff OLD NEW",
      "Compares two ZIP lists, each a data file or a CSV list as build reads it,\n"
@@ -150,14 +176,17 @@ int failure(const std::string& what) {
 // The options and operands of one command, split as its flags say.
 struct Parsed {
     std::vector<std::string> operands;
-    std::string file;    // -f or -o
-    bool flag = false;   // --report or --all
+    std::string file;                // -f or -o
+    std::vector<std::string> flags;  // --report, --all, --json ... as given
+    bool has(std::string_view flag) const {
+        return std::find(flags.begin(), flags.end(), flag) != flags.end();
+    }
 };
 
 // Splits args; false (with the reason printed) on an unknown option or a
-// missing value. valueOption and flagOption are the command's own, or null.
-bool parse(const std::vector<std::string>& args, const char* valueOption, const char* flagOption, Parsed& parsed,
-           int& status) {
+// missing value. valueOption (or null) and flagOptions are the command's own.
+bool parse(const std::vector<std::string>& args, const char* valueOption,
+           std::initializer_list<std::string_view> flagOptions, Parsed& parsed, int& status) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--") {
@@ -171,8 +200,8 @@ bool parse(const std::vector<std::string>& args, const char* valueOption, const 
                 return false;
             }
             parsed.file = args[++i];
-        } else if (flagOption && arg == flagOption) {
-            parsed.flag = true;
+        } else if (std::find(flagOptions.begin(), flagOptions.end(), arg) != flagOptions.end()) {
+            parsed.flags.push_back(arg);
         } else if (arg.size() > 1 && arg[0] == '-') {
             status = misuse("unknown option " + arg);
             return false;
@@ -201,7 +230,7 @@ int runBuild(const std::vector<std::string>& buildArgs) {
     if (!keru::geo::takeGeoListOption(args, geoList)) return Misuse;
     Parsed parsed;
     int status = Success;
-    if (!parse(args, "-o", "--report", parsed, status)) return status;
+    if (!parse(args, "-o", {"--report"}, parsed, status)) return status;
     if (parsed.operands.size() != 1) return misuse("build takes one ZIP list");
     if (parsed.file.empty()) return misuse("build needs -o OUT.dat");
     const std::string& input = parsed.operands[0];
@@ -222,7 +251,7 @@ int runBuild(const std::vector<std::string>& buildArgs) {
     std::string problem;
     if (!keru::writeFileAtomically(parsed.file, keru::dataFileBytes(tables), problem)) return failure(problem);
     if (!geoList.empty() && !keru::geo::writeGeoBeside(parsed.file, geoBytes)) return Failure;
-    if (parsed.flag) {
+    if (parsed.has("--report")) {
         std::size_t merged = 0;
         for (const keru::ShortenedName& name : tables.shortened) {
             std::printf("%s %s -> %s%s\n", name.state.c_str(), keru::toUtf8(name.original).c_str(),
@@ -249,7 +278,7 @@ int runBuild(const std::vector<std::string>& buildArgs) {
 // Reads a data file and prints its faults; true if it has none.
 bool loadValid(const std::vector<std::string>& args, std::string& path, std::string& bytes, int& status) {
     Parsed parsed;
-    if (!parse(args, nullptr, nullptr, parsed, status)) return false;
+    if (!parse(args, nullptr, {}, parsed, status)) return false;
     if (parsed.operands.size() != 1) {
         status = misuse("expected one data file");
         return false;
@@ -293,17 +322,32 @@ std::string trimmedLine(std::string line) {
     return first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
 }
 
+// The output options of zip and city; false, with the reason printed, for a pair that cannot go together.
+bool setOutput(const Parsed& parsed, int& status) {
+    if (parsed.has("--json") && parsed.has("--header")) {
+        status = misuse("--header is for CSV, not --json");
+        return false;
+    }
+    keru::setOutputOptions({parsed.has("--json"), parsed.has("--keep-misses")});
+    return true;
+}
+
 // Runs a query for each operand, or for each line of standard input for "-".
-int runQueries(const Parsed& parsed, bool (*query)(const std::string& text, bool flag)) {
+int runQueries(const Parsed& parsed, bool (*query)(const std::string& text, const Parsed& parsed)) {
     if (!keru::openForQueries(parsed.file)) return Failure;
+    if (parsed.has("--header")) std::printf("zip,city,state\n");
     bool allFound = true;
     for (const std::string& operand : parsed.operands) {
         if (operand != "-") {
-            allFound = query(operand, parsed.flag) && allFound;
+            allFound = query(operand, parsed) && allFound;
             continue;
         }
-        for (std::string line; std::getline(std::cin, line);)
-            if (std::string text = trimmedLine(line); !text.empty()) allFound = query(text, parsed.flag) && allFound;
+        for (std::string line; std::getline(std::cin, line);) {
+            if (std::string text = trimmedLine(line); !text.empty())
+                allFound = query(text, parsed) && allFound;
+            else
+                keru::keepBlank(stdout);
+        }
     }
     keru::closeAfterQueries();
     return allFound ? Success : Failure;
@@ -313,27 +357,40 @@ int runZip(const std::vector<std::string>& args) {
     if (keru::geo::wantsLong(args)) return keru::geo::runZipLong(args);
     Parsed parsed;
     int status = Success;
-    if (!parse(args, "-f", nullptr, parsed, status)) return status;
+    if (!parse(args, "-f", {"--prefix", "--json", "--header", "--keep-misses"}, parsed, status)) return status;
     if (parsed.operands.empty()) return misuse("zip needs a ZIP code, or - to read them");
-    return runQueries(parsed, [](const std::string& zip, bool) { return keru::queryZip(zip, stdout); });
+    if (!setOutput(parsed, status)) return status;
+    return runQueries(parsed, [](const std::string& zip, const Parsed& options) {
+        bool found = options.has("--prefix") ? keru::queryZipPrefix(zip, stdout) : keru::queryZip(zip, stdout);
+        return keru::keepZipMiss(found, stdout, zip);
+    });
+}
+
+bool cityQuery(const std::string& state, const std::string& prefix, const Parsed& options) {
+    return keru::keepCityMiss(keru::queryCity(state, prefix, options.has("--all"), stdout), stdout, state, prefix);
 }
 
 // A line of standard input: the state, a blank or a comma, then the prefix.
-bool cityLine(const std::string& line, bool all) {
+bool cityLine(const std::string& line, const Parsed& options) {
     std::size_t split = line.find_first_of(" \t,");
     std::string state = line.substr(0, split);
     std::string prefix = split == std::string::npos ? std::string() : trimmedLine(line.substr(split + 1));
-    return keru::queryCity(state, prefix, all, stdout);
+    return cityQuery(state, prefix, options);
 }
 
 int runCity(const std::vector<std::string>& args) {
     Parsed parsed;
     int status = Success;
-    if (!parse(args, "-f", "--all", parsed, status)) return status;
-    if (parsed.operands.size() == 1 && parsed.operands[0] == "-") return runQueries(parsed, cityLine);
+    if (!parse(args, "-f", {"--all", "--json", "--header", "--keep-misses"}, parsed, status)) return status;
+    if (parsed.operands.size() == 1 && parsed.operands[0] == "-") {
+        if (!setOutput(parsed, status)) return status;
+        return runQueries(parsed, cityLine);
+    }
     if (parsed.operands.size() != 2) return misuse("city needs STATE and PREFIX, or - to read them");
+    if (!setOutput(parsed, status)) return status;
     if (!keru::openForQueries(parsed.file)) return Failure;
-    bool found = keru::queryCity(parsed.operands[0], parsed.operands[1], parsed.flag, stdout);
+    if (parsed.has("--header")) std::printf("zip,city,state\n");
+    bool found = cityQuery(parsed.operands[0], parsed.operands[1], parsed);
     keru::closeAfterQueries();
     return found ? Success : Failure;
 }

@@ -8,14 +8,6 @@
 namespace keru {
 namespace {
 
-struct Abbreviation {
-    std::string_view words;  // one word or several, in capitals
-    std::string_view shortForm;
-};
-
-// The postal service's abbreviations of the words that place names are made
-// of. Where one table entry is a phrase that begins with another's word, the
-// phrase comes first: the first entry that matches is used.
 constexpr Abbreviation Abbreviations[] = {
     {"AIR FORCE BASE", "AFB"}, {"NORTHEAST", "NE"},       {"NORTHWEST", "NW"},       {"SOUTHEAST", "SE"},
     {"SOUTHWEST", "SW"},       {"NORTH", "N"},            {"SOUTH", "S"},            {"EAST", "E"},
@@ -69,6 +61,8 @@ std::size_t matchPhrase(const std::vector<std::string>& words, std::size_t at, s
 }
 
 }  // namespace
+
+std::span<const Abbreviation> abbreviations() { return Abbreviations; }
 
 std::string normaliseName(std::string_view cp437) {
     std::string out;

@@ -3,12 +3,24 @@
 // abbreviates them.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace keru {
 
 inline constexpr std::size_t NameWidth = 18;
+
+struct Abbreviation {
+    std::string_view words;  // one word or several, in capitals
+    std::string_view shortForm;
+};
+
+// The postal service's abbreviations of the words that place names are made
+// of, as shortenName applies them (keru city also reads them to forgive
+// either spelling). Where an entry is a phrase that begins with another's
+// word, the phrase comes first: the first entry that matches is used.
+std::span<const Abbreviation> abbreviations();
 
 // Trims spaces at both ends, makes every run of spaces one space and raises
 // the letters to capitals (code page 437 bytes in and out).

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "cp437.h"
-#include "dump.h"
 #include "names.h"
+#include "output.h"
+#include "spelling.h"
+#include "zip_query.h"
 #include "postal/data_format.h"
 #include "postal/data_reader.h"
 #include "postal/data_shape.h"
@@ -83,6 +85,56 @@ const std::map<std::int32_t, std::vector<std::int32_t>>& zipsByCity() {
     return zips;
 }
 
+// The first city record of state; false, having said so, when the file has none.
+bool findState(const std::string& state, const std::string& query, std::int32_t& first) {
+    std::int32_t probe = 0;
+    havrel::CityKey found{};
+    havrel::Code zipIndex{};
+    switch (havrel::searchCities(file.reader, file.shape, state.c_str(), 2, probe, first, found, zipIndex)) {
+        case havrel::SearchOutcome::NotFound:
+            std::fprintf(stderr, "keru: no such state: %s\n", toCapitals(state).c_str());
+            return false;
+        case havrel::SearchOutcome::ReadFailed:
+            fail(query, std::string("cannot read ") + dataPath());
+            return false;
+        case havrel::SearchOutcome::Found:
+            break;
+    }
+    return true;
+}
+
+// The cities of state, from its first record on, that the typed prefix
+// finds in any of its spellings, accents aside: the first, or with all
+// every one with all its ZIP codes, in file order.
+bool printSpelledOtherwise(const std::string& state, const std::string& typed, std::int32_t first, bool all,
+                           const std::string& query, std::FILE* out) {
+    ForgivingPrefix prefix = forgivingPrefix(typed);
+    havrel::CityRecord record;
+    bool any = false;
+    for (std::int32_t j = first;
+         readCityRecord(j, record) && havrel::compareNoCase(state.c_str(), record.data(), 2) == 0; ++j) {
+        std::string_view name(record.data() + havrel::CityStateBytes, havrel::CityNameBytes);
+        if (!matchesForgivingly(prefix, name)) continue;
+        if (!all) {  // its first ZIP code, as the form's search gives it
+            havrel::Code zipIndex{};
+            std::copy_n(record.data() + havrel::CityZipIndexOffset, havrel::CodeBytes, zipIndex.begin());
+            std::int32_t zip = 0;
+            if (havrel::readZipOfCity(file.reader, file.shape, zipIndex, zip) != havrel::ZipOfCity::Found) {
+                fail(query, std::string("its zip range record is missing from ") + dataPath());
+                return false;
+            }
+            std::fprintf(out, "%s\n", resultRow(zip, record.data()).c_str());
+            return true;
+        }
+        auto zips = zipsByCity().find(j);
+        if (zips == zipsByCity().end()) continue;
+        for (std::int32_t zip : zips->second) std::fprintf(out, "%s\n", resultRow(zip, record.data()).c_str());
+        any = true;
+    }
+    if (!any) fail(query, "no such city");
+    return any;
+}
+
 }  // namespace
 
 bool openForQueries(const std::string& path) {
@@ -144,13 +196,14 @@ void forEachCityRecord(void (*each)(const std::uint8_t* record)) {
 }
 
 bool queryZip(const std::string& zip, std::FILE* out) {
-    if (zip.size() != 5 || !std::all_of(zip.begin(), zip.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    std::optional<std::int32_t> code = parseZip(zip);
+    if (!code) {
         fail(zip, "not a five-digit ZIP code");
         return false;
     }
     havrel::Code cityIndex{};
     std::int32_t probe = 0;
-    switch (havrel::searchZipRanges(file.reader, file.shape, havrel::encodeCode(std::stoi(zip)), probe, cityIndex)) {
+    switch (havrel::searchZipRanges(file.reader, file.shape, havrel::encodeCode(*code), probe, cityIndex)) {
         case havrel::SearchOutcome::NotFound:
             fail(zip, "no such ZIP code");
             return false;
@@ -165,7 +218,7 @@ bool queryZip(const std::string& zip, std::FILE* out) {
         fail(zip, std::string("its city record is missing from ") + dataPath());
         return false;
     }
-    std::fprintf(out, "%s\n", csvRow(std::stoi(zip), record.data()).c_str());
+    std::fprintf(out, "%s\n", resultRow(*code, record.data()).c_str());
     return true;
 }
 
@@ -186,8 +239,11 @@ bool queryCity(const std::string& stateText, const std::string& prefix, bool all
     // accented capitals that the search's own folding leaves alone. A full
     // name too long for the file is looked up as the file stores it.
     *typed = toCapitals(*typed);
+    const std::string spelled = *typed;
     if (typed->size() > NameWidth) typed = shortenName(normaliseName(*typed));
     std::string key = stateText + *typed;
+    std::int32_t firstOfState = 0;
+    if (!findState(stateText, query, firstOfState)) return false;
 
     std::int32_t probe = 0;
     std::int32_t match = 0;
@@ -196,34 +252,52 @@ bool queryCity(const std::string& stateText, const std::string& prefix, bool all
     switch (havrel::searchCities(file.reader, file.shape, key.c_str(), static_cast<std::int16_t>(key.size()), probe,
                                  match, found, zipIndex)) {
         case havrel::SearchOutcome::NotFound:
-            fail(query, "no such city");
-            return false;
+            return printSpelledOtherwise(stateText, spelled, firstOfState, all, query, out);
         case havrel::SearchOutcome::ReadFailed:
             fail(query, std::string("cannot read ") + dataPath());
             return false;
         case havrel::SearchOutcome::Found:
             break;
     }
-    havrel::CityRecord record;
     if (!all) {
         std::int32_t zip = 0;
         if (havrel::readZipOfCity(file.reader, file.shape, zipIndex, zip) != havrel::ZipOfCity::Found) {
             fail(query, std::string("its zip range record is missing from ") + dataPath());
             return false;
         }
-        std::fprintf(out, "%s\n", csvRow(zip, found.data()).c_str());
+        std::fprintf(out, "%s\n", resultRow(zip, found.data()).c_str());
         return true;
     }
-    // The matching records are one run in file order, starting at the match.
-    for (std::int32_t j = match;
-         readCityRecord(j, record) &&
-         havrel::compareNoCase(key.c_str(), record.data(), static_cast<std::int16_t>(key.size())) == 0;
-         ++j) {
-        auto zips = zipsByCity().find(j);
-        if (zips == zipsByCity().end()) continue;
-        for (std::int32_t zip : zips->second) std::fprintf(out, "%s\n", csvRow(zip, record.data()).c_str());
+    // Every city the name as typed finds is among those its spellings find.
+    return printSpelledOtherwise(stateText, spelled, firstOfState, all, query, out);
+}
+
+bool queryZipPrefix(const std::string& prefix, std::FILE* out) {
+    std::optional<ZipSpan> span = parseZipPrefix(prefix);
+    if (!span) {
+        fail(prefix, "not a ZIP prefix of one to five digits");
+        return false;
     }
-    return true;
+    // Every zip range record that meets the span, in file order: ascending
+    // in a file that keru check passes.
+    const std::uint8_t* table = file.bytes.data + havrel::zipRecordOffset(1);
+    bool any = false;
+    for (std::int32_t i = 0; i < file.shape.zipRecordCount; ++i) {
+        const std::uint8_t* range = table + static_cast<std::size_t>(i) * havrel::ZipRecordBytes;
+        std::int32_t first = std::max(codeAt(range + havrel::ZipRangeStartOffset), span->first);
+        std::int32_t last = std::min(codeAt(range + havrel::ZipRangeEndOffset), span->last);
+        if (first > last) continue;
+        havrel::CityRecord record;
+        if (!readCityRecord(codeAt(range + havrel::ZipCityIndexOffset), record)) {
+            fail(prefix, std::string("a city record is missing from ") + dataPath());
+            return false;
+        }
+        for (std::int32_t zip = first; zip <= last; ++zip)
+            std::fprintf(out, "%s\n", resultRow(zip, record.data()).c_str());
+        any = true;
+    }
+    if (!any) fail(prefix, "no ZIP code begins so");
+    return any;
 }
 
 }  // namespace keru

@@ -21,14 +21,21 @@ const char* queryFilePath();
 // file is open for queries.
 void forEachCityRecord(void (*each)(const std::uint8_t* record));
 
-// Prints "ZIP,CITY,STATE" for a five-digit ZIP code; false, having named the
-// query on standard error, when it finds nothing.
+// Prints the row of a five-digit ZIP code, or of a ZIP+4 code's first five
+// digits (in the format output.h sets); false, having named the query on
+// standard error, when it finds nothing.
 bool queryZip(const std::string& zip, std::FILE* out);
+
+// Prints a row for every ZIP code that begins with prefix (one to five
+// digits), ascending; false, having named the query, when there is none.
+bool queryZipPrefix(const std::string& prefix, std::FILE* out);
 
 // Prints the first city of state whose name begins with prefix, as
 // "ZIP,CITY,STATE" with its first ZIP code; with all, every such city, a row
-// for each of its ZIP codes. False, having named the query on standard
-// error, when nothing matches.
+// for each of its ZIP codes. When the form's own search finds nothing, or
+// with all, the other spellings of the prefix count too (see spelling.h).
+// False, having named the query on standard error, when nothing matches or
+// the file has no such state.
 bool queryCity(const std::string& state, const std::string& prefix, bool all, std::FILE* out);
 
 }  // namespace keru
