@@ -1,7 +1,9 @@
 #include "console/key_reader.h"
 
-#include "console/cp437.h"
+#include <cstring>
+
 #include "console/curses_wide.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 
 namespace havrel::console {
@@ -28,36 +30,84 @@ constexpr Sequence ExtraSequences[] = {
     {"\033OM", KEY_ENTER},
 };
 
-// Curses key codes of the keys without a character, and their scan codes.
-struct Extended {
-    int key;
-    std::uint8_t scanCode;
+struct Named {
+    int code;
+    NamedKey key;
+    int modifiers;
 };
-constexpr Extended ExtendedKeys[] = {
-    {KEY_F(1), 59},  {KEY_F(2), 60},  {KEY_F(3), 61},  {KEY_F(4), 62},  {KEY_F(5), 63},
-    {KEY_F(6), 64},  {KEY_F(7), 65},  {KEY_F(8), 66},  {KEY_F(9), 67},  {KEY_F(10), 68},
-    {KEY_HOME, scan::Home},         {KEY_A1, scan::Home},
-    {KEY_UP, scan::Up},
-    {KEY_PPAGE, scan::PageUp},      {KEY_A3, scan::PageUp},
-    {KEY_LEFT, scan::Left},
-    {KEY_RIGHT, scan::Right},
-    {KEY_END, scan::End},           {KEY_C1, scan::End},
-    {KEY_DOWN, scan::Down},
-    {KEY_NPAGE, scan::PageDown},    {KEY_C3, scan::PageDown},
-    {KEY_IC, scan::Insert},
-    {KEY_DC, scan::Delete},
-    {KEY_BTAB, scan::ShiftTab},
+constexpr Named CursesKeys[] = {
+    {KEY_HOME, NamedKey::Home, 0},         {KEY_A1, NamedKey::Home, 0},
+    {KEY_END, NamedKey::End, 0},           {KEY_C1, NamedKey::End, 0},
+    {KEY_PPAGE, NamedKey::PageUp, 0},      {KEY_A3, NamedKey::PageUp, 0},
+    {KEY_NPAGE, NamedKey::PageDown, 0},    {KEY_C3, NamedKey::PageDown, 0},
+    {KEY_UP, NamedKey::Up, 0},             {KEY_DOWN, NamedKey::Down, 0},
+    {KEY_LEFT, NamedKey::Left, 0},         {KEY_RIGHT, NamedKey::Right, 0},
+    {KEY_IC, NamedKey::Insert, 0},         {KEY_DC, NamedKey::Delete, 0},
+    {KEY_BTAB, NamedKey::BackTab, 0},      {KEY_ENTER, NamedKey::KeypadEnter, 0},
+    {KEY_BACKSPACE, NamedKey::Backspace, 0},
+    {KEY_SHOME, NamedKey::Home, ModShift}, {KEY_SEND, NamedKey::End, ModShift},
+    {KEY_SPREVIOUS, NamedKey::PageUp, ModShift}, {KEY_SNEXT, NamedKey::PageDown, ModShift},
+    {KEY_SR, NamedKey::Up, ModShift},      {KEY_SF, NamedKey::Down, ModShift},
+    {KEY_SLEFT, NamedKey::Left, ModShift}, {KEY_SRIGHT, NamedKey::Right, ModShift},
+    {KEY_SIC, NamedKey::Insert, ModShift}, {KEY_SDC, NamedKey::Delete, ModShift},
 };
 
-// Control characters that name a form key under another code.
-struct Alias {
-    std::uint32_t character;
-    std::uint8_t code;
+// The names curses gives the modified cursor keys of xterm-like terminals
+// ("kLFT5": Ctrl+Left); the digit is the modifiers plus 1.
+struct ExtendedName {
+    const char* stem;
+    NamedKey key;
 };
-constexpr Alias Aliases[] = {
-    {127, KeyBackspace},  // what most terminals send for Backspace
-    {'\n', KeyEnter},
+constexpr ExtendedName ExtendedNames[] = {
+    {"kLFT", NamedKey::Left},  {"kRIT", NamedKey::Right}, {"kUP", NamedKey::Up},       {"kDN", NamedKey::Down},
+    {"kHOM", NamedKey::Home},  {"kEND", NamedKey::End},   {"kPRV", NamedKey::PageUp},  {"kNXT", NamedKey::PageDown},
+    {"kIC", NamedKey::Insert}, {"kDC", NamedKey::Delete},
 };
+
+// Function keys past F12 are F1 to F12 again with modifiers, twelve a set:
+// Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift.
+constexpr int FunctionKeySets[] = {0, ModShift, ModCtrl, ModCtrl | ModShift, ModAlt, ModAlt | ModShift};
+
+bool named(int code, NamedKey& key, int& modifiers) {
+    if (code >= KEY_F(1) && code <= KEY_F(63)) {
+        int n = code - KEY_F(1);
+        key = static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + n % 12);
+        modifiers = FunctionKeySets[n / 12];
+        return true;
+    }
+    for (const Named& k : CursesKeys) {
+        if (k.code == code) {
+            key = k.key;
+            modifiers = k.modifiers;
+            return true;
+        }
+    }
+    if (code <= KEY_MAX) return false;
+    const char* name = keyname(code);
+    if (!name) return false;
+    for (const ExtendedName& e : ExtendedNames) {
+        std::size_t length = std::strlen(e.stem);
+        if (std::strncmp(name, e.stem, length) == 0 && name[length] >= '2' && name[length] <= '8' &&
+            name[length + 1] == '\0') {
+            key = e.key;
+            modifiers = name[length] - '1';
+            return true;
+        }
+    }
+    return false;
+}
+
+// A control sequence too long for any key: its remaining parameters and
+// its final byte go, so that none of them is taken for a typed character.
+void dropRestOfSequence() {
+    for (;;) {
+        int c = getch();
+        if (c == ERR) return;
+        if (c >= 0x20 && c <= 0x3F) continue;
+        if (c < 0x40 || c > 0x7E) ungetch(c);
+        return;
+    }
+}
 
 }  // namespace
 
@@ -72,29 +122,43 @@ void defineKeySequences() {
     }
 }
 
-void takeKey(bool functionKey, std::uint32_t code) {
-    if (functionKey) {
-        if (code == KEY_BACKSPACE) {
-            pushKey(KeyBackspace);
-        } else if (code == KEY_ENTER) {
-            pushKey(KeyEnter);
-        } else {
-            for (const Extended& e : ExtendedKeys) {
-                if (static_cast<std::uint32_t>(e.key) == code) pushExtendedKey(e.scanCode);
+void takeFunctionKey(int code, int modifiers) {
+    NamedKey key = NamedKey::Other;
+    int own = 0;
+    named(code, key, own);
+    pushNamedKey(key, own | modifiers);
+}
+
+void takeEscape() {
+    std::uint8_t bytes[MaxEscapeSequence];
+    std::size_t length = 0;
+    // Curses has already waited the escape delay after the ESC, so what
+    // follows at once belongs to it; after that each byte may straggle for
+    // the delay again.
+    for (;;) {
+        int c = getch();
+        if (c == ERR) break;
+        if (c >= KEY_MIN) {
+            if (length == 0 && c != KEY_MOUSE && c != KEY_RESIZE) {
+                nodelay(stdscr, TRUE);
+                takeFunctionKey(c, ModAlt);
+                return;
             }
+            ungetch(c);
+            break;
         }
-        return;
-    }
-    for (const Alias& a : Aliases) {
-        if (a.character == code) {
-            pushKey(a.code);
-            return;
+        auto byte = static_cast<std::uint8_t>(c);
+        if (!escapeSequenceTakes(bytes, length, byte)) {
+            ungetch(c);
+            break;
         }
+        bytes[length++] = byte;
+        if (!escapeSequenceOpen(bytes, length)) break;
+        timeout(EscapeDelayMs);
     }
-    int byte = unicodeToCp437(code);
-    // Byte 0 is the extended-key prefix: a typed NUL (Ctrl+Space) must not
-    // pose as one.
-    if (byte > 0) pushKey(static_cast<std::uint8_t>(byte));
+    if (length == MaxEscapeSequence && bytes[0] == '[') dropRestOfSequence();
+    nodelay(stdscr, TRUE);
+    pushEscapeSequence(bytes, length);
 }
 
 }  // namespace havrel::console

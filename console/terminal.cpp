@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +15,7 @@
 
 #include "console/cp437.h"
 #include "console/curses_wide.h"
+#include "console/key_codes.h"
 #include "console/key_reader.h"
 #include "console/keyboard.h"
 #include "console/mouse_adapter.h"
@@ -188,47 +190,33 @@ void present() {
 
 // ---- Input ----------------------------------------------------------------
 
-// The next key from curses: a function key (KEY_CODE_YES) or a character.
 // Bytes are read one by one and put together here rather than by get_wch,
 // which takes a byte that starts no character for the start of one and
 // then swallows every key typed after it. Outside UTF-8 the bytes past
 // ASCII have no agreed meaning and are dropped.
 Utf8Decoder utf8;
 
-int nextKey(wint_t& code) {
-    for (;;) {
-        int c = getch();
-        if (c == ERR) return ERR;
-        if (c >= KEY_MIN) {
-            utf8 = {};
-            code = static_cast<wint_t>(c);
-            return KEY_CODE_YES;
-        }
-        std::int32_t character = unicode ? feedUtf8(utf8, static_cast<std::uint8_t>(c)) : (c < 128 ? c : -1);
-        if (character >= 0) {
-            code = static_cast<wint_t>(character);
-            return OK;
-        }
-    }
-}
-
 // Reads everything curses has or can read without waiting; true if anything
 // came.
 bool readInput() {
     bool any = false;
-    wint_t code;
     for (;;) {
-        int kind = nextKey(code);
-        if (kind == ERR) return any;
+        int c = getch();
+        if (c == ERR) return any;
         any = true;
-        if (kind != KEY_CODE_YES) {
-            takeKey(false, code);
-        } else if (code == KEY_RESIZE) {
+        if (c == KEY_RESIZE) {
             layoutChanged = true;
-        } else if (code == KEY_MOUSE) {
+        } else if (c == KEY_MOUSE) {
             takeMouseEvents(fits);
+        } else if (c >= KEY_MIN) {
+            utf8 = {};
+            takeFunctionKey(c, 0);
+        } else if (c == KeyEscape) {
+            utf8 = {};
+            takeEscape();
         } else {
-            takeKey(true, code);
+            std::int32_t character = unicode ? feedUtf8(utf8, static_cast<std::uint8_t>(c)) : (c < 128 ? c : -1);
+            if (character >= 0) pushCharacter(static_cast<std::uint32_t>(character));
         }
     }
 }
@@ -293,6 +281,26 @@ void wrapSuspendHandler() {
     sigaction(SIGTSTP, &action, nullptr);
 }
 
+// Every control key but Ctrl+C and Ctrl+Z reaches the form as its byte:
+// no flow control (Ctrl+S would freeze the screen until Ctrl+Q), no quit
+// signal from Ctrl+\\, and no carriage return made of Ctrl+J or line
+// feed made of ENTER. Saved as curses' program mode, so that resuming after
+// Ctrl+Z brings it back; giving the terminal back restores the user's.
+void letControlKeysThrough() {
+    termios modes{};
+    if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+    modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+#ifdef VLNEXT
+    modes.c_cc[VLNEXT] = _POSIX_VDISABLE;
+#endif
+#ifdef VDISCARD
+    modes.c_cc[VDISCARD] = _POSIX_VDISABLE;
+#endif
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    def_prog_mode();
+}
+
 bool start() {
     if (terminal) return true;
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
@@ -315,10 +323,11 @@ bool start() {
     cbreak();
     noecho();
     nonl();
+    letControlKeysThrough();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
-    set_escdelay(25);  // a lone ESC ends the form, so it must not linger
+    set_escdelay(EscapeDelayMs);
     setUpStyles();
     defineKeySequences();
     setPlainOutput(-1);  // the screen now belongs to curses
