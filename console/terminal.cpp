@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/colour_policy.h"
 #include "console/cp437.h"
 #include "console/curses_wide.h"
 #include "console/key_codes.h"
@@ -20,6 +21,7 @@
 #include "console/keyboard.h"
 #include "console/mouse_adapter.h"
 #include "console/screen.h"
+#include "console/terminal_type.h"
 #include "console/utf8_decoder.h"
 
 namespace havrel::console {
@@ -40,13 +42,8 @@ constexpr std::uint32_t AllRows = (1u << ScreenRows) - 1;
 
 // ---- Colours ------------------------------------------------------------
 
-// The PC's colour numbers are blue-green-red from bit 0; curses' run
-// red-green-blue, so bits 0 and 2 trade places.
-constexpr short CgaToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
 // How one attribute byte is drawn: curses attributes, colour pair, and
-// whether the character is hidden (foreground the same as background).
+// whether the character is hidden.
 struct CellStyle {
     attr_t attributes = A_NORMAL;
     short pair = 0;
@@ -54,62 +51,18 @@ struct CellStyle {
 };
 std::array<CellStyle, 256> styles{};
 
-// 16 foregrounds on 8 backgrounds, one pair each. Where the foreground is
-// the background, nothing of the character may show, whatever the
-// terminal's palette or its idea of bold: draw a blank.
-CellStyle sixteenColourStyle(int fg, int bg) {
-    short pair = static_cast<short>(1 + bg * 16 + fg);
-    init_pair(pair, static_cast<short>(CgaToCurses[fg & 7] + ((fg & 8) ? 8 : 0)), CgaToCurses[bg]);
-    return {A_NORMAL, pair, fg == bg};
-}
-
-// 8 colours: a bright foreground is the dark one in bold. There are 64 pairs
-// with pair 0 fixed, so pair 1 + bg * 8 + fg leaves one combination out:
-// bright white on light grey borrows black on light grey in bold.
-CellStyle eightColourStyle(int fg, int bg) {
-    CellStyle style;
-    if (fg == bg) {  // nothing of the character shows; any ink will do
-        style.blank = true;
-        fg = bg ^ 7;
-    }
-    if (fg & 8) style.attributes = A_BOLD;
-    int ink = fg & 7;
-    int pair = 1 + bg * 8 + ink;
-    if (pair >= COLOR_PAIRS) {
-        ink = 0;
-        pair = 1 + bg * 8;
-    }
-    style.pair = static_cast<short>(pair);
-    init_pair(style.pair, CgaToCurses[ink], CgaToCurses[bg]);
-    return style;
-}
-
-// No colour (vt100): buttons and other light backgrounds in reverse video,
-// the fields underlined so that they still show as slots, bright in bold and
-// dark grey dim.
-CellStyle monochromeStyle(int fg, int bg) {
-    CellStyle style;
-    style.blank = fg == bg;
-    if (bg == 7) style.attributes |= A_REVERSE;
-    if (fg == 8) style.attributes |= A_DIM;
-    if (fg > 8) style.attributes |= A_BOLD;
-    if (bg == 0 && fg > 8) style.attributes |= A_UNDERLINE;
-    return style;
-}
-
 void setUpStyles() {
-    CellStyle (*styleFor)(int, int) = monochromeStyle;
-    if (has_colors() && start_color() == OK) {
-        if (COLORS >= 16 && COLOR_PAIRS > 128) {
-            styleFor = sixteenColourStyle;
-        } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-            styleFor = eightColourStyle;
-        }
-    }
-    // Bit 7, blink, is never set by the form and is ignored.
-    for (int attribute = 0; attribute < 128; ++attribute) {
-        styles[attribute] = styleFor(attribute & 15, attribute >> 4);
-        styles[attribute + 128] = styles[attribute];
+    Palette palette = Palette::Monochrome;
+    if (colourWanted(std::getenv("NO_COLOR")) && has_colors() && start_color() == OK)
+        palette = choosePalette(COLORS, COLOR_PAIRS);
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        CellLook look = cellLook(palette, static_cast<std::uint8_t>(attribute), COLOR_PAIRS);
+        CellStyle& style = styles[attribute];
+        style.attributes = (look.bold ? A_BOLD : A_NORMAL) | (look.dim ? A_DIM : A_NORMAL) |
+                           (look.underline ? A_UNDERLINE : A_NORMAL) | (look.reverse ? A_REVERSE : A_NORMAL);
+        style.pair = look.pair;
+        style.blank = look.blank;
+        if (look.pair != 0) init_pair(look.pair, look.ink, look.paper);
     }
 }
 
@@ -301,6 +254,16 @@ void letControlKeysThrough() {
     def_prog_mode();
 }
 
+// TERM is outside input: it goes to standard error only if it is plain
+// printable ASCII of a sane length.
+const char* printableTypeName(const char* name) {
+    std::size_t length = 0;
+    for (; name[length] != '\0'; ++length) {
+        if (length >= 64 || name[length] < 0x20 || name[length] > 0x7E) return "?";
+    }
+    return name;
+}
+
 bool start() {
     if (terminal) return true;
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
@@ -309,12 +272,20 @@ bool start() {
     }
     std::setlocale(LC_CTYPE, "");
     unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    TerminalType type = checkTerminalType();
+    if (type != TerminalType::Usable) {
+        const char* name = std::getenv("TERM");
+        std::fprintf(stderr,
+                     type == TerminalType::Unknown ? "havrel: cannot use terminal type \"%s\"\n"
+                                                   : "havrel: terminal type \"%s\" cannot place the cursor\n",
+                     name ? printableTypeName(name) : "");
+        return false;
+    }
     // Before curses starts, so that it leaves these signals to us.
     installEndingHandlers();
     terminal = newterm(nullptr, stdout, stdin);
     if (!terminal) {
-        const char* type = std::getenv("TERM");
-        std::fprintf(stderr, "havrel: cannot use terminal type \"%s\"\n", type ? type : "");
+        std::fputs("havrel: cannot start the terminal\n", stderr);
         return false;
     }
     set_term(terminal);
@@ -347,7 +318,17 @@ void stopTerminal() {
     if (!terminal) return;
     stopMotionReports();
     mousemask(0, nullptr);
+    // Without an alternate screen the last image stays on the user's
+    // terminal: leave it blank, the cursor at the top left, as the form's
+    // own end does to its screen.
+    bool blank = !hasAlternateScreen();
+    if (blank) {
+        erase();
+        move(0, 0);
+        refresh();
+    }
     endwin();
+    if (blank) cursorHome();
     delscreen(terminal);
     terminal = nullptr;
 }

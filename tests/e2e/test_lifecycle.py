@@ -60,8 +60,36 @@ class GivenBack(unittest.TestCase):
         self.assert_restored(t, 0)
 
 
+    def test_without_an_alternate_screen_the_end_leaves_it_blank(self):
+        for term in ("linux", "vt100"):
+            with self.subTest(term=term):
+                t = harness.havrel(self, term=term)
+                t.wait_cursor(37, 12)
+                t.type("90210")
+                t.wait_text(14, "BEVERLY HILLS", column=37)
+                t.keys("Escape")
+                self.assertEqual(t.exit_status(), 0)
+                # tmux writes its own "Pane is dead" line at the bottom.
+                rows = t.screen(False).lines().split("\n")[:24]
+                self.assertEqual([r for r in rows if r.strip()], [])
+
+    def test_a_terminal_that_cannot_place_the_cursor_is_refused(self):
+        for term, says in (("dumb", "cannot place the cursor"), ("no-such-terminal", "cannot use terminal type")):
+            with self.subTest(term=term):
+                directory = tempfile.mkdtemp(prefix="havrel-data-")
+                self.addCleanup(shutil.rmtree, directory, True)
+                harness.write_sample_data(directory)
+                t = harness.Terminal(["env", "TERM=" + term, harness.HAVREL], cwd=directory)
+                t.start()
+                self.addCleanup(t.close)
+                self.assertEqual(t.exit_status(), 1)
+                t.wait_for(lambda: says in t.screen(False).lines(), "the reason")
+                before, after = t.stty()
+                self.assertEqual(before, after)
+
+
 class BeforeTheTerminal(unittest.TestCase):
-    def run_plain(self, with_data, **kw):
+    def run_plain(self, with_data, *args, **kw):
         # A copy of the binary in a directory of its own, as havrel also
         # looks for the data file beside itself (the build directory has one).
         directory = tempfile.mkdtemp(prefix="havrel-plain-")
@@ -71,11 +99,26 @@ class BeforeTheTerminal(unittest.TestCase):
         if with_data:
             harness.write_sample_data(directory)
         env = {"PATH": directory, "TERM": "xterm-256color", "LANG": "C.UTF-8"}
-        return subprocess.run([binary], cwd=directory, env=env, capture_output=True, timeout=10, **kw)
+        return subprocess.run([binary] + list(args), cwd=directory, env=env, capture_output=True, timeout=10, **kw)
 
-    def test_missing_data_file_message_in_a_pipe(self):
+    def test_missing_data_file_message_in_a_pipe_and_status_1(self):
         result = self.run_plain(False, stdin=subprocess.DEVNULL)
-        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, NOT_FOUND, b""))
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, NOT_FOUND, b""))
+
+    def test_help_and_version_need_no_terminal(self):
+        for argument, says in (("--help", b"Usage: havrel"), ("--version", b"havrel 1.0\n")):
+            with self.subTest(argument=argument):
+                result = self.run_plain(False, "x", argument, stdin=subprocess.DEVNULL)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertTrue(result.stdout.startswith(says), result.stdout)
+        usage = self.run_plain(False, "--help", stdin=subprocess.DEVNULL).stdout
+        for mention in (b"keru.dat", b"PATH", b"ESC", b"F1", b"Exit status"):
+            self.assertIn(mention, usage)
+
+    def test_other_arguments_are_ignored(self):
+        result = self.run_plain(True, "--colour", "90210", stdin=subprocess.DEVNULL)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"terminal", result.stderr)
 
     def test_no_terminal_is_one_line_on_stderr_and_status_1(self):
         result = self.run_plain(True, stdin=subprocess.DEVNULL)
