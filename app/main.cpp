@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
     havrel::console::setPlainOutput(1);
     havrel::console::useTerminal();
     int status = havrel::runMainLoop();
+    // A terminal that hung up ended the form: not a normal end.
+    if (havrel::console::terminalGone()) status = 1;
     havrel::console::stopTerminal();
     return status;
 }

@@ -12,6 +12,7 @@ std::array<std::uint8_t, 256> queue{};
 std::size_t head = 0;
 std::size_t count = 0;
 Backend source;
+int quiet = 0;  // checks in a row that found nothing new
 
 }  // namespace
 
@@ -24,8 +25,16 @@ void pumpInput(int waitMs) {
 }
 
 bool keyWaiting() {
-    if (count == 0) pumpInput(IdleWaitMs);
+    if (count == 0) pumpInput(0);
+    if (count == 0 && quietCheck()) pumpInput(-1);
     return count > 0;
+}
+
+void inputTaken() { quiet = 0; }
+
+bool quietCheck() {
+    if (quiet < QuietChecks) ++quiet;
+    return quiet >= QuietChecks;
 }
 
 std::uint8_t readKey() {
@@ -36,6 +45,7 @@ std::uint8_t readKey() {
     std::uint8_t code = queue[head];
     head = (head + 1) % queue.size();
     --count;
+    inputTaken();
     return code;
 }
 
@@ -54,9 +64,12 @@ void pushExtendedKey(std::uint8_t scanCode) {
 
 int pendingKeys() { return static_cast<int>(count); }
 
+int keyRoom() { return static_cast<int>(queue.size() - count); }
+
 void clearKeys() {
     head = 0;
     count = 0;
+    quiet = 0;
 }
 
 }  // namespace havrel::console

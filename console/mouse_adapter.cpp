@@ -36,11 +36,6 @@ constexpr char MotionOn[] = "\033[?1003h";
 constexpr char MotionOff[] = "\033[?1003l";
 volatile std::sig_atomic_t motionReportsOn = 0;
 
-// How long a read waits for input while a button is held and no change is
-// queued: the form polls in a tight loop until the release, and this keeps
-// that loop from burning a core while costing a hand nothing.
-constexpr int HeldButtonWaitMs = 10;
-
 int pointerShown = -1;  // the driver's show counter: visible at 0
 
 void writeAll(const char* bytes, std::size_t length) {
@@ -74,10 +69,25 @@ void show() {
 }
 void hide() { --pointerShown; }
 
+MouseReading lastReading{};  // what the last read gave
+bool reported = false;       // a report has come, at lastColumn, lastRow
+int lastColumn = 0;
+int lastRow = 0;
+
 MouseReading read() {
-    // The form polls without waiting for events, so fetch them here.
-    if (!mouse_events::changePending()) pumpInput(mouse_events::buttonHeld() ? HeldButtonWaitMs : 0);
-    return mouse_events::read();
+    // The form polls without waiting for events, so fetch them here; when
+    // the form has polled long enough with nothing new, wait for the
+    // terminal (keyboard.h says why that changes nothing the form does).
+    if (!mouse_events::changePending()) {
+        pumpInput(0);
+        if (!mouse_events::changePending() && quietCheck()) pumpInput(-1);
+    }
+    MouseReading reading = mouse_events::read();
+    if (reading.buttons != lastReading.buttons || reading.x != lastReading.x || reading.y != lastReading.y) {
+        inputTaken();
+        lastReading = reading;
+    }
+    return reading;
 }
 
 void setPosition(std::int16_t x, std::int16_t y) { mouse_events::setPosition(x, y); }
@@ -100,7 +110,14 @@ void takeMouseEvents(bool formShown) {
             if (events[i].bstate & b.released) released |= b.driverBit;
         }
         mouse_events::report(events[i].x, events[i].y, pressed, released);
+        reported = true;
+        lastColumn = events[i].x;
+        lastRow = events[i].y;
     }
+}
+
+void releaseHeldButtons() {
+    if (reported) mouse_events::report(lastColumn, lastRow, 0, ButtonLeft | ButtonRight | ButtonMiddle);
 }
 
 void setMouseOrigin(int column, int row) { mouse_events::setOrigin(column, row); }

@@ -14,6 +14,10 @@ MouseDriver terminalMouseDriver();
 // so that a button held while the terminal shrank does not stay down.
 void takeMouseEvents(bool formShown);
 
+// Lets go of every button held, as a change the form's next read sees:
+// after a stop (Ctrl+Z) or when the terminal has gone, no release will come.
+void releaseHeldButtons();
+
 // Where the 80 x 25 screen stands in the terminal, 0-based.
 void setMouseOrigin(int column, int row);
 

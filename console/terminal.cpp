@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "console/keyboard.h"
 #include "console/mouse_adapter.h"
 #include "console/screen.h"
+#include "console/signals.h"
 #include "console/terminal_type.h"
 #include "console/utf8_decoder.h"
 
@@ -149,13 +151,22 @@ void present() {
 // ASCII have no agreed meaning and are dropped.
 Utf8Decoder utf8;
 
-// Reads everything curses has or can read without waiting; true if anything
-// came.
-bool readInput() {
+// Set from signal handlers, acted on by the next pump.
+volatile std::sig_atomic_t resumed = 0;  // back from a Ctrl+Z stop
+bool gone = false;                       // the terminal has hung up for good
+
+// Room for the longest key (an extended key's two codes). With less, input
+// is left waiting in the terminal until the form has read its keys, so that
+// a long paste loses nothing.
+constexpr int RoomForAKey = 2;
+
+// Reads everything curses has or can read without waiting, while the key
+// queue has room or dropKeys says keys may be lost; true if anything came.
+bool readInput(bool dropKeys) {
     bool any = false;
-    for (;;) {
+    while (dropKeys || keyRoom() >= RoomForAKey) {
         int c = getch();
-        if (c == ERR) return any;
+        if (c == ERR) break;
         any = true;
         if (c == KEY_RESIZE) {
             layoutChanged = true;
@@ -172,66 +183,82 @@ bool readInput() {
             if (character >= 0) pushCharacter(static_cast<std::uint32_t>(character));
         }
     }
+    return any;
 }
 
+// Waits for the terminal or a signal, with no time limit; true when the
+// terminal has something to read. A terminal that has hung up (the session
+// ended, the window closed) answers every poll at once with nothing to read,
+// whatever the disposition of SIGHUP: that is noted as gone.
+bool waitForInput() {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::wakeDescriptor(), POLLIN, 0}};
+    int n = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
+    signals::drainWakes();
+    if (n <= 0) return false;  // a signal: its work is done after the wait
+    if (fds[0].revents & (POLLERR | POLLNVAL)) {
+        gone = true;
+        return false;
+    }
+    if (fds[0].revents & POLLHUP) {
+        int waiting = 0;
+        if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0) gone = true;
+    }
+    return (fds[0].revents & (POLLIN | POLLHUP)) != 0 && !gone;
+}
+
+// The terminal has gone: every wait of the form must end. Buttons held are
+// released and ESC is given whenever no key is waiting, so that the help
+// window closes and the main loop ends by its own way out.
+void endInputForGood() {
+    releaseHeldButtons();
+    if (pendingKeys() == 0) pushKey(KeyEscape);
+}
+
+// Reads what curses has without waiting; with waitMs negative, and nothing
+// read, waits for the terminal first. A blocking pump with the key queue
+// full comes from a wait that needs something other than keys (a mouse
+// button's release) while the form reads none: then keys are read and
+// dropped, or the wait could never end.
 void pump(int waitMs) {
     if (!terminal) return;
     present();
-    // Poll only once curses has nothing buffered: it may hold bytes it read
-    // earlier. A resize interrupts the poll and comes as KEY_RESIZE.
-    if (!readInput() && waitMs != 0) {
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        ::poll(&input, 1, waitMs < 0 ? -1 : waitMs);
-        readInput();
+    bool block = waitMs != 0;
+    bool dropKeys = block && keyRoom() < RoomForAKey;
+    if (!gone && !readInput(dropKeys) && block) {
+        // Curses may hold bytes read earlier (a key left after ESC), which a
+        // poll cannot see: it is asked first, above. A resize interrupts the
+        // poll and comes as KEY_RESIZE.
+        bool readable = waitForInput();
+        if (!readInput(dropKeys) && readable && keyRoom() >= RoomForAKey) {
+            // Readable but nothing came: end of file or a read error.
+            int waiting = 0;
+            if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0) gone = true;
+        }
     }
+    if (resumed) {
+        // A button held when Ctrl+Z stopped the form was let go long ago.
+        resumed = 0;
+        releaseHeldButtons();
+    }
+    if (gone) endInputForGood();
     if (layoutChanged) present();
 }
 
 // ---- Terminal life ----------------------------------------------------------
 
-// Signals that end the process: give the terminal back, then let the
-// default action end it, so that the exit status tells the signal.
-constexpr int EndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-
-void giveBackAndReraise(int signalNumber) {
+void giveBack() {
     stopMotionReports();
     if (terminal) endwin();
-    // SA_RESETHAND has put the default action back; SA_NODEFER lets the
-    // signal through at once.
-    std::raise(signalNumber);
-}
-
-void installEndingHandlers() {
-    for (int signalNumber : EndingSignals) {
-        struct sigaction current {};
-        sigaction(signalNumber, nullptr, &current);
-        if (current.sa_handler == SIG_IGN) continue;  // e.g. SIGHUP under nohup
-        struct sigaction action {};
-        action.sa_handler = giveBackAndReraise;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND | SA_NODEFER;
-        sigaction(signalNumber, &action, nullptr);
-    }
 }
 
 // Ctrl+Z: curses' own handler gives the terminal back, stops and takes it
-// again on resuming, but it knows nothing of the motion reports.
-struct sigaction cursesSuspend {};
-
-void suspend(int signalNumber) {
-    bool motion = stopMotionReports();
-    cursesSuspend.sa_handler(signalNumber);
-    if (motion) startMotionReports();
-}
-
-void wrapSuspendHandler() {
-    sigaction(SIGTSTP, nullptr, &cursesSuspend);
-    if ((cursesSuspend.sa_flags & SA_SIGINFO) || cursesSuspend.sa_handler == SIG_DFL ||
-        cursesSuspend.sa_handler == SIG_IGN)
-        return;
-    struct sigaction action = cursesSuspend;
-    action.sa_handler = suspend;
-    sigaction(SIGTSTP, &action, nullptr);
+// again on resuming, but it knows nothing of the motion reports or of the
+// buttons held when it stopped.
+volatile std::sig_atomic_t motionBeforeSuspend = 0;
+void beforeSuspend(int) { motionBeforeSuspend = stopMotionReports() ? 1 : 0; }
+void afterResume(int) {
+    if (motionBeforeSuspend) startMotionReports();
+    resumed = 1;
 }
 
 // Every control key but Ctrl+C and Ctrl+Z reaches the form as its byte:
@@ -282,14 +309,15 @@ bool start() {
         return false;
     }
     // Before curses starts, so that it leaves these signals to us.
-    installEndingHandlers();
+    signals::installEndingHandlers(giveBack);
     terminal = newterm(nullptr, stdout, stdin);
     if (!terminal) {
         std::fputs("havrel: cannot start the terminal\n", stderr);
         return false;
     }
     set_term(terminal);
-    wrapSuspendHandler();
+    signals::chain(SIGTSTP, beforeSuspend, afterResume);
+    signals::chain(SIGWINCH, nullptr, nullptr);
     // cbreak, not raw: Ctrl+C ends the program, as a break does on the PC.
     cbreak();
     noecho();
@@ -313,6 +341,8 @@ void useTerminal() {
     setBackend({start, pump});
     installMouseDriver(terminalMouseDriver());
 }
+
+bool terminalGone() { return gone; }
 
 void stopTerminal() {
     if (!terminal) return;
