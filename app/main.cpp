@@ -7,7 +7,7 @@
 
 #include "app/main_loop.h"
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "console/curses/terminal.h"
 
 namespace {
 

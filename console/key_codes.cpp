@@ -203,6 +203,11 @@ void pushCharacter(std::uint32_t character) {
     }
 }
 
+void pushTerminalByte(Utf8Decoder& decoder, bool unicode, std::uint8_t byte) {
+    std::int32_t character = unicode ? feedUtf8(decoder, byte) : (byte < 128 ? byte : -1);
+    if (character >= 0) pushCharacter(static_cast<std::uint32_t>(character));
+}
+
 bool escapeSequenceTakes(const std::uint8_t* bytes, std::size_t length, std::uint8_t next) {
     if (length == 0) return true;
     if (length >= MaxEscapeSequence) return false;

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/utf8_decoder.h"
+
 namespace havrel::console {
 
 enum class NamedKey : std::uint8_t {
@@ -40,6 +42,11 @@ void pushNamedKey(NamedKey key, int modifiers);
 // or an unlisted extended key where the code page has none. A typed NUL
 // is Ctrl+@, an extended key on the PC too.
 void pushCharacter(std::uint32_t character);
+
+// Queues what one byte of a typed character completes: in a UTF-8 locale
+// (unicode) bytes are put together by the decoder; outside it the bytes
+// past ASCII have no agreed meaning and are dropped.
+void pushTerminalByte(Utf8Decoder& decoder, bool unicode, std::uint8_t byte);
 
 // Queues the key an ESC followed at once by these bytes stands for: an Alt
 // chord (one character, UTF-8 encoded) or a control sequence (CSI "[..."

@@ -89,3 +89,19 @@ TEST(KeyCodes, CharactersGiveTheirCodePageBytes) {
 
 }  // namespace
 }  // namespace havrel::console
+
+namespace havrel::console {
+namespace {
+
+TEST(KeyCodes, TerminalBytesByLocale) {
+    clearKeys();
+    Utf8Decoder utf8;
+    for (int b : {0xC3, 0xA9, 0xC3, int{'a'}, 0xE2, 0x82, 0xAC}) pushTerminalByte(utf8, true, static_cast<std::uint8_t>(b));
+    EXPECT_EQ(drain(), (std::vector<int>{130, 'a', 0, UnlistedScanCode}));  // é, a, then € has no byte
+    Utf8Decoder c;
+    for (int b : {0xC3, 0xA9, int{'a'}}) pushTerminalByte(c, false, static_cast<std::uint8_t>(b));
+    EXPECT_EQ(drain(), (std::vector<int>{'a'}));  // outside UTF-8 only ASCII means anything
+}
+
+}  // namespace
+}  // namespace havrel::console

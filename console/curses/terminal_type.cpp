@@ -1,10 +1,10 @@
-#include "console/terminal_type.h"
+#include "console/curses/terminal_type.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "console/curses_wide.h"
+#include "console/curses/curses_wide.h"
 // After curses.h; term.h's capability names are macros, kept to this file.
 #include <term.h>
 

@@ -1,4 +1,4 @@
-#include "console/terminal.h"
+#include "console/curses/terminal.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -16,14 +16,14 @@
 
 #include "console/colour_policy.h"
 #include "console/cp437.h"
-#include "console/curses_wide.h"
+#include "console/curses/curses_wide.h"
+#include "console/curses/key_reader.h"
+#include "console/curses/mouse_adapter.h"
+#include "console/curses/terminal_type.h"
 #include "console/key_codes.h"
-#include "console/key_reader.h"
 #include "console/keyboard.h"
-#include "console/mouse_adapter.h"
 #include "console/screen.h"
 #include "console/signals.h"
-#include "console/terminal_type.h"
 #include "console/utf8_decoder.h"
 
 namespace havrel::console {
@@ -145,10 +145,9 @@ void present() {
 
 // ---- Input ----------------------------------------------------------------
 
-// Bytes are read one by one and put together here rather than by get_wch,
-// which takes a byte that starts no character for the start of one and
-// then swallows every key typed after it. Outside UTF-8 the bytes past
-// ASCII have no agreed meaning and are dropped.
+// Bytes are read one by one and put together by key_codes rather than by
+// get_wch, which takes a byte that starts no character for the start of one
+// and then swallows every key typed after it.
 Utf8Decoder utf8;
 
 // Set from signal handlers, acted on by the next pump.
@@ -179,8 +178,7 @@ bool readInput(bool dropKeys) {
             utf8 = {};
             takeEscape();
         } else {
-            std::int32_t character = unicode ? feedUtf8(utf8, static_cast<std::uint8_t>(c)) : (c < 128 ? c : -1);
-            if (character >= 0) pushCharacter(static_cast<std::uint32_t>(character));
+            pushTerminalByte(utf8, unicode, static_cast<std::uint8_t>(c));
         }
     }
     return any;
@@ -330,6 +328,12 @@ bool start() {
     setUpStyles();
     defineKeySequences();
     setPlainOutput(-1);  // the screen now belongs to curses
+    // Until curses has once given the terminal back and taken it again, it
+    // takes itself for a low-level user and flushes after every cursor
+    // movement: about 30 write() calls for one frame of the help page
+    // instead of one. Nothing has been drawn yet, so the round costs nothing.
+    endwin();
+    refresh();
     layoutChanged = true;
     shownColumn = shownRow = -1;
     return true;

@@ -1,8 +1,8 @@
-#include "console/key_reader.h"
+#include "console/curses/key_reader.h"
 
 #include <cstring>
 
-#include "console/curses_wide.h"
+#include "console/curses/curses_wide.h"
 #include "console/key_codes.h"
 #include "console/keyboard.h"
 

@@ -1,11 +1,11 @@
-#include "console/mouse_adapter.h"
+#include "console/curses/mouse_adapter.h"
 
 #include <unistd.h>
 
 #include <csignal>
 #include <cstddef>
 
-#include "console/curses_wide.h"
+#include "console/curses/curses_wide.h"
 #include "console/keyboard.h"
 #include "console/mouse_events.h"
 
