@@ -324,6 +324,10 @@ bool start() {
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
+    // Draw every frame whole: curses would stop a frame half way when it
+    // sees input waiting, and the form may not read that input for a while
+    // (a held button's wait), leaving the screen behind what it holds.
+    typeahead(-1);
     set_escdelay(EscapeDelayMs);
     setUpStyles();
     defineKeySequences();
