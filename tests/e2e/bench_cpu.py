@@ -1,9 +1,9 @@
 """Benchmark, not a test: the CPU havrel uses while it waits, in tmux.
 
 The form polls in loops that never block (the main loop, the help window,
-the waits for a held button's release); the terminal layer makes each of
-them sleep on the terminal's input instead. This prints the share of one
-core used over a few seconds in each of those states.
+the waits for a held button's release); the console lets each of them
+sleep on the terminal's input instead. This prints the share of one core
+used, and the wake-ups a second, over a few seconds in each of those states.
 
     HAVREL_BIN=build/havrel python3 tests/e2e/bench_cpu.py [seconds]
 """
@@ -16,16 +16,21 @@ import unittest
 import harness
 
 
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+def cpu_and_wakeups(pid):
+    """CPU time in seconds (the scheduler's nanoseconds, not clock ticks)
+    and the voluntary context switches so far: each is one wake-up."""
+    with open("/proc/%d/schedstat" % pid) as f:
+        cpu = int(f.read().split()[0]) / 1e9
+    with open("/proc/%d/status" % pid) as f:
+        wakeups = next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches"))
+    return cpu, wakeups
 
 
 def measure(t, pid, seconds):
-    start_cpu, start = cpu_seconds(pid), time.monotonic()
+    (cpu, wakeups), start = cpu_and_wakeups(pid), time.monotonic()
     time.sleep(seconds)
-    return 100.0 * (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start)
+    (cpu_end, wakeups_end), elapsed = cpu_and_wakeups(pid), time.monotonic() - start
+    return 100.0 * (cpu_end - cpu) / elapsed, (wakeups_end - wakeups) / elapsed
 
 
 class Bench(unittest.TestCase):
@@ -55,8 +60,8 @@ class Bench(unittest.TestCase):
         results.append(("help window open", measure(t, pid, self.seconds)))
         t.keys("Escape")
 
-        for name, percent in results:
-            print("%-28s %5.1f %% of a core" % (name, percent))
+        for name, (percent, wakeups) in results:
+            print("%-28s %7.3f %% of a core %7.1f wake-ups/s" % (name, percent, wakeups))
 
 
 if __name__ == "__main__":
