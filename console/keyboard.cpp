@@ -6,8 +6,9 @@
 namespace havrel::console {
 namespace {
 
-// A typed burst (a paste, a held key) fits many times over; past that, keys
-// are dropped rather than overwriting ones not yet read.
+// A typed burst (a held key) fits many times over. The terminal layer stops
+// reading while it is full, so a longer paste waits in the terminal; a push
+// onto a full queue drops the key rather than overwrite one not yet read.
 std::array<std::uint8_t, 256> queue{};
 std::size_t head = 0;
 std::size_t count = 0;

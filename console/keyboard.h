@@ -29,7 +29,9 @@ inline constexpr std::uint8_t KeyTab = 9;
 inline constexpr std::uint8_t KeyEnter = 13;
 inline constexpr std::uint8_t KeyEscape = 27;
 
-bool keyWaiting();      // true when readKey would not wait
+// True when readKey would not wait. Called over and over with nothing
+// there, it sleeps on the terminal first (see QuietChecks below).
+bool keyWaiting();
 std::uint8_t readKey();  // waits for a key; with no backend and no key queued, gives 0
 
 // What the terminal layer lends the console. Unset in tests, where the cell
