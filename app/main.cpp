@@ -1,15 +1,47 @@
 // havrel: the ZIP code form on the user's terminal. Messages before the form
 // (the data file not found) go to standard output as plain text; the terminal
 // is taken only once the form starts, and given back on the one way out here
-// or, for signals, by the terminal's own handlers.
+// or, for signals, by the terminal layer's handlers.
+#include <cstdio>
+#include <cstring>
+
 #include "app/main_loop.h"
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "console/curses/terminal.h"
 
-int main() {
+namespace {
+
+constexpr char Version[] = "havrel 1.0\n";
+
+constexpr char Usage[] =
+    "Usage: havrel [--help | --version]\n"
+    "\n"
+    "A US ZIP code lookup, offline, in an 80 x 25 form on the terminal.\n"
+    "Type five digits: the city and state of that ZIP code appear. Tab to the\n"
+    "State field, type a state and the first letters of a city, then ENTER.\n"
+    "PgUp and PgDn step through the cities, F1 shows help, F10 clears the form,\n"
+    "ESC ends. The mouse works where the terminal reports it.\n"
+    "\n"
+    "The data file keru.dat is looked for in the current directory, in every\n"
+    "directory on PATH, beside the havrel program, then in the installed data\n"
+    "directory.\n"
+    "\n"
+    "Exit status: 0 after a normal end; 1 when keru.dat is missing or damaged\n"
+    "or there is no terminal to run on; 128 + N when ended by signal N.\n"
+    "Other arguments are ignored.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) return std::fputs(Usage, stdout) < 0 ? 1 : 0;
+        if (std::strcmp(argv[i], "--version") == 0) return std::fputs(Version, stdout) < 0 ? 1 : 0;
+    }
     havrel::console::setPlainOutput(1);
     havrel::console::useTerminal();
     int status = havrel::runMainLoop();
+    // A terminal that hung up ended the form: not a normal end.
+    if (havrel::console::terminalGone()) status = 1;
     havrel::console::stopTerminal();
     return status;
 }

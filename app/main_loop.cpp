@@ -119,8 +119,9 @@ void endForm() {
 
 int runMainLoop() {
     switch (locateDataFile()) {
+        // The message has been printed; the status tells a script or a
+        // launcher that the form could not start.
         case LocateResult::NotFound:
-            return 0;
         case LocateResult::Damaged:
             return 1;
         case LocateResult::Found:

@@ -4,8 +4,8 @@
 namespace havrel {
 
 // Finds the data file, runs the form until the user ends it, and gives the
-// process exit status: 0 after a normal end or the not-found message, 1 when
-// the data file is damaged or there is no terminal to run the form on.
+// process exit status: 0 after a normal end, 1 when the data file is missing
+// or damaged or there is no terminal to run the form on.
 int runMainLoop();
 
 // The pieces of runMainLoop, for tests that drive the form pass by pass.

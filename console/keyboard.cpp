@@ -6,12 +6,14 @@
 namespace havrel::console {
 namespace {
 
-// A typed burst (a paste, a held key) fits many times over; past that, keys
-// are dropped rather than overwriting ones not yet read.
+// A typed burst (a held key) fits many times over. The terminal layer stops
+// reading while it is full, so a longer paste waits in the terminal; a push
+// onto a full queue drops the key rather than overwrite one not yet read.
 std::array<std::uint8_t, 256> queue{};
 std::size_t head = 0;
 std::size_t count = 0;
 Backend source;
+int quiet = 0;  // checks in a row that found nothing new
 
 }  // namespace
 
@@ -24,8 +26,16 @@ void pumpInput(int waitMs) {
 }
 
 bool keyWaiting() {
-    if (count == 0) pumpInput(IdleWaitMs);
+    if (count == 0) pumpInput(0);
+    if (count == 0 && quietCheck()) pumpInput(-1);
     return count > 0;
+}
+
+void inputTaken() { quiet = 0; }
+
+bool quietCheck() {
+    if (quiet < QuietChecks) ++quiet;
+    return quiet >= QuietChecks;
 }
 
 std::uint8_t readKey() {
@@ -36,6 +46,7 @@ std::uint8_t readKey() {
     std::uint8_t code = queue[head];
     head = (head + 1) % queue.size();
     --count;
+    inputTaken();
     return code;
 }
 
@@ -54,9 +65,12 @@ void pushExtendedKey(std::uint8_t scanCode) {
 
 int pendingKeys() { return static_cast<int>(count); }
 
+int keyRoom() { return static_cast<int>(queue.size() - count); }
+
 void clearKeys() {
     head = 0;
     count = 0;
+    quiet = 0;
 }
 
 }  // namespace havrel::console

@@ -29,7 +29,9 @@ inline constexpr std::uint8_t KeyTab = 9;
 inline constexpr std::uint8_t KeyEnter = 13;
 inline constexpr std::uint8_t KeyEscape = 27;
 
-bool keyWaiting();      // true when readKey would not wait
+// True when readKey would not wait. Called over and over with nothing
+// there, it sleeps on the terminal first (see QuietChecks below).
+bool keyWaiting();
 std::uint8_t readKey();  // waits for a key; with no backend and no key queued, gives 0
 
 // What the terminal layer lends the console. Unset in tests, where the cell
@@ -41,8 +43,8 @@ struct Backend {
     // terminal to take (standard input or output not one, unknown type).
     bool (*start)() = nullptr;
     // Shows the cell memory, then reads pending input into the key queue and
-    // the mouse adapter, waiting up to waitMs for some (0: not at all,
-    // negative: until something arrives).
+    // the mouse adapter; with waitMs 0 without waiting, with waitMs
+    // negative waiting until something arrives if nothing was there.
     void (*pump)(int waitMs) = nullptr;
 };
 void setBackend(const Backend& backend);
@@ -53,9 +55,17 @@ void pushKey(std::uint8_t code);
 void pushExtendedKey(std::uint8_t scanCode);
 void clearKeys();
 int pendingKeys();  // codes in the queue not yet read
+int keyRoom();      // codes the queue can still take
 
-// How long keyWaiting may sleep on the terminal when no key is pending: short
-// enough to feel instant, long enough that an idle form costs no CPU.
-inline constexpr int IdleWaitMs = 20;
+// The form's loops poll the keyboard and the mouse over and over; the
+// checks below let them sleep instead, without changing what they do. Each
+// turn of a loop is decided by the form's state and the input alone, and no
+// loop makes more than two checks a turn. So after QuietChecks checks in a
+// row that found nothing new, the loop has gone round once with no input,
+// the state is where another turn changes nothing, and the next check may
+// block until the terminal has more.
+inline constexpr int QuietChecks = 4;
+void inputTaken();         // a key read, a mouse change, the pointer moved
+bool quietCheck();         // counts a check that found nothing; true when it may block
 
 }  // namespace havrel::console

@@ -10,7 +10,7 @@
 #include "console/keyboard.h"
 #include "console/mouse_driver.h"
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "console/curses/terminal.h"
 
 namespace console = havrel::console;
 

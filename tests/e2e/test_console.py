@@ -75,9 +75,22 @@ class Colours(unittest.TestCase):
                 self.check_attributes(term, lambda a: 0x78 if a == 0x7F else a)
 
     def test_monochrome_terminal_marks_buttons_and_fields(self):
-        t = harness.probe(self, term="vt100")
+        # vt100 has no colour; NO_COLOR (any value but empty) asks for none.
+        for term, env in (("vt100", {}), ("xterm-256color", {"NO_COLOR": "1"}), ("linux", {"NO_COLOR": "yes"})):
+            with self.subTest(term=term, env=env):
+                self.check_monochrome(harness.probe(self, term=term, env=env))
+
+    def test_empty_no_color_keeps_the_colours(self):
+        t = harness.probe(self, env={"NO_COLOR": ""})
+        t.wait_ready()
+        self.assertEqual(t.screen().attribute(1 + 0x4F % 64, 6 + 0x4F // 64), 0x4F)
+
+    def check_monochrome(self, t):
         t.wait_ready()
         screen = t.screen()
+        coloured = [(x, y) for y, row in enumerate(screen.rows) for x, c in enumerate(row)
+                    if c.fg is not None or c.bg is not None]
+        self.assertEqual(coloured, [])
 
         def cell(attribute):
             return screen.cell(1 + attribute % 64, 6 + attribute // 64)

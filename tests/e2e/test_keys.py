@@ -2,11 +2,37 @@
 including sequences the terminal's description does not list, which would
 otherwise arrive as a lone ESC and end the form."""
 
+import time
 import unittest
 
 import harness
 
 E = "\x1b"
+UNLISTED = 255  # the second code of a key the PC keyboard has no code for
+
+# The codes of the form's tables (F1, F10, the arrows, PgUp, PgDn) and ESC:
+# a key that is not one of them must never give one.
+ACTED_ON = {27, 59, 68, 72, 73, 75, 77, 80, 81}
+
+# ESC followed at once by more bytes is one key, never a lone ESC: Alt
+# chords give the PC's Alt scan codes, known sequences their keys, and the
+# rest one extended key that no table acts on.
+ESCAPED = [
+    (E + "x", [0, 45]), (E + "X", [0, 45]), (E + "q", [0, 16]), (E + "m", [0, 50]),
+    (E + "5", [0, 124]), (E + "0", [0, 129]), (E + "\r", [0, 28]), (E + E, [0, 1]),
+    (E.encode() + "\u00e9".encode(), [0, UNLISTED]), (E + ",", [0, UNLISTED]),
+    (E + "[E", [0, UNLISTED]), (E + "[200~", [0, UNLISTED]), (E + "[?1;2c", [0, UNLISTED]),
+    (E + "[1;5D", [0, 115]), (E + "[1;5C", [0, 116]), (E + "[1;2P", [0, 84]), (E + "[1;3A", [0, 152]),
+    (E + "[23~", [0, 133]), (E + "[24~", [0, 134]),
+    (E + "OM", [13]), (E + "[" + "1" * 40 + "~", None),
+]
+
+# Control keys reach the editors as their bytes: no flow control, no quit
+# signal, Ctrl+J is not ENTER. Ctrl+@ is an extended key on the PC too.
+CONTROL = [
+    ("\x13", [19]), ("\x11", [17]), ("\x1c", [28]), ("\n", [10]), ("\x16", [22]), ("\x0f", [15]),
+    ("\x19", [25]), ("\x17", [23]), ("\x12", [18]), ("\x15", [21]), ("\x04", [4]), ("\x00", [0, 3]),
+]
 
 # Sequences every terminal type must understand, and the codes they give.
 COMMON = [
@@ -17,10 +43,10 @@ COMMON = [
     (E + "[5~", [0, 73]), (E + "[6~", [0, 81]), (E + "[2~", [0, 82]), (E + "[3~", [0, 83]),
     (E + "OP", [0, 59]), (E + "OS", [0, 62]), (E + "[11~", [0, 59]), (E + "[15~", [0, 63]),
     (E + "[21~", [0, 68]), (E + "[Z", [0, 15]),
-    ("\x7f", [8]), ("\x08", [8]), ("\r", [13]), ("\n", [13]), ("\t", [9]),
+    ("\x7f", [8]), ("\x08", [8]), ("\r", [13]), ("\t", [9]),
     ("a", [97]), ("Z", [90]), ("5", [53]),
     ("\u00e9".encode(), [130]), ("\u00c7".encode(), [128]),   # UTF-8 letters of the code page
-    ("\u20ac".encode(), []),                                 # no such byte: dropped
+    ("\u20ac".encode(), [0, UNLISTED]),                      # no such byte: a key no table knows
     (b"\xc3a", [97]), (b"\xe9t", [116]),                     # stray bytes hold back no key
     (E, [27]),                                               # a lone ESC
 ]
@@ -58,14 +84,29 @@ class Keys(unittest.TestCase):
             with self.subTest(term=t.term, key=repr(data)):
                 seen = len(t.log_lines())
                 send(data)
+                if data in (E, "Escape"):
+                    time.sleep(0.1)  # else ESC and the '.' after it are one Alt chord
                 t.type(".")
-                got = t.entries_after(seen, "codes for %r" % (data,), until=SENTINEL)
-                self.assertEqual(codes_between(got), codes)
+                got = codes_between(t.entries_after(seen, "codes for %r" % (data,), until=SENTINEL))
+                if codes is None:  # some key, but none that the form acts on
+                    self.assertTrue(got and got[0] == 0 and not ACTED_ON & set(got[1:]), got)
+                else:
+                    self.assertEqual(got, codes)
 
     def test_sequences_give_the_forms_codes(self):
         for term, cases in TERMS.items():
             t = harness.probe(self, term=term)
             self.run_cases(t, cases, t.raw)
+
+    def test_escape_followed_by_more_is_one_key(self):
+        for term in ("xterm-256color", "tmux-256color", "screen", "linux"):
+            t = harness.probe(self, term=term)
+            self.run_cases(t, ESCAPED, t.raw)
+
+    def test_control_keys_give_their_bytes(self):
+        for term in ("xterm-256color", "linux"):
+            t = harness.probe(self, term=term)
+            self.run_cases(t, CONTROL, t.raw)
 
     def test_tmux_keys_for_each_terminal_type(self):
         for term in TERMS:
@@ -80,6 +121,44 @@ class Keys(unittest.TestCase):
 
 class FormKeys(unittest.TestCase):
     """Keys that terminfo does not list, on the real form: they must not end it."""
+
+    def test_alt_chords_and_unknown_sequences_neither_end_the_form_nor_type(self):
+        sequences = [data for data, codes in ESCAPED if codes is None or codes[0] == 0]
+        for term in ("xterm-256color", "tmux-256color", "screen", "linux"):
+            with self.subTest(term=term):
+                t = harness.havrel(self, term=term)
+                t.wait_cursor(37, 12)
+                t.type("100")
+                t.wait_cursor(40, 12)
+                for data in sequences + ["\x13", "\x1c"]:  # and Ctrl+S, Ctrl+\\
+                    t.raw(data)
+                t.type("01")
+                t.wait_text(14, "NEW YORK", column=37)
+                self.assertEqual(t.screen().text(12, 37, 41), "10001")
+                t.keys("Escape")
+                self.assertEqual(t.exit_status(), 0)
+
+    def test_every_key_closes_help_and_is_consumed(self):
+        t = harness.havrel(self)
+        t.wait_cursor(37, 12)
+        t.type("100")
+        t.wait_cursor(40, 12)
+        for key in ("F11", "F12", "S-F1", "C-Left", "C-PageUp", "M-x", "M-Enter", "C-F5", "Escape", "F1"):
+            with self.subTest(key=key):
+                t.keys("F1")
+                t.wait_text(5, "Havrel Help", column=35)
+                t.keys(key)
+                t.wait_text(12, "Zip Code:", column=27)
+                t.wait_cursor(40, 12)
+        t.raw(E.encode() + "\u20ac".encode())  # Alt with a character the code page lacks
+        t.keys("F1")
+        t.wait_text(5, "Havrel Help", column=35)
+        t.raw("\u20ac".encode())
+        t.wait_text(12, "Zip Code:", column=27)
+        t.type("01")
+        t.wait_text(14, "NEW YORK", column=37)
+        t.keys("Escape")
+        self.assertEqual(t.exit_status(), 0)
 
     def test_unlisted_keys_do_not_end_the_form(self):
         cases = [

@@ -1,11 +1,17 @@
 """Start and end: the terminal given back on every way out, the messages
 that come before any terminal is taken, and suspending with Ctrl+Z."""
 
+import fcntl
 import os
+import pty
+import select
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
+import termios
+import time
 import unittest
 
 import harness
@@ -60,8 +66,108 @@ class GivenBack(unittest.TestCase):
         self.assert_restored(t, 0)
 
 
+    def test_without_an_alternate_screen_the_end_leaves_it_blank(self):
+        for term in ("linux", "vt100"):
+            with self.subTest(term=term):
+                t = harness.havrel(self, term=term)
+                t.wait_cursor(37, 12)
+                t.type("90210")
+                t.wait_text(14, "BEVERLY HILLS", column=37)
+                t.keys("Escape")
+                self.assertEqual(t.exit_status(), 0)
+                # tmux writes its own "Pane is dead" line at the bottom.
+                rows = t.screen(False).lines().split("\n")[:24]
+                self.assertEqual([r for r in rows if r.strip()], [])
+
+    def test_a_terminal_that_cannot_place_the_cursor_is_refused(self):
+        for term, says in (("dumb", "cannot place the cursor"), ("no-such-terminal", "cannot use terminal type")):
+            with self.subTest(term=term):
+                directory = tempfile.mkdtemp(prefix="havrel-data-")
+                self.addCleanup(shutil.rmtree, directory, True)
+                harness.write_sample_data(directory)
+                t = harness.Terminal(["env", "TERM=" + term, harness.HAVREL], cwd=directory)
+                t.start()
+                self.addCleanup(t.close)
+                self.assertEqual(t.exit_status(), 1)
+                t.wait_for(lambda: says in t.screen(False).lines(), "the reason")
+                before, after = t.stty()
+                self.assertEqual(before, after)
+
+
+    def test_ctrl_z_with_a_button_held_lets_it_go(self):
+        t = harness.havrel(self)
+        t.wait_cursor(37, 12)
+        t.wait_for(lambda: t.display("#{mouse_any_flag}") == "1", "mouse reporting")
+        t.type("00501")
+        t.wait_text(14, "HOLTSVILLE", column=37)
+        t.press(46, 18)  # Next, held: the step waits for the release
+        t.wait_text(14, "NEW YORK", column=37)
+        pid = t.program_pid()
+        t.keys("C-z")
+        t.wait_for(lambda: t.modes() == harness.PLAIN_MODES, "the terminal given back while stopped")
+        os.kill(pid, signal.SIGCONT)
+        t.wait_for(lambda: t.display("#{mouse_any_flag}") == "1", "the terminal taken again")
+        t.keys("PPage")
+        t.wait_text(14, "HOLTSVILLE   ", column=37)
+        t.keys("Escape")
+        self.assert_restored(t, 0)
+
+    def test_a_paste_longer_than_the_key_queue_loses_nothing(self):
+        t = harness.havrel(self)
+        t.wait_cursor(37, 12)
+        paste = "12\x7f\x7f" * 2498 + "\x7f" * 3 + "90210"
+        self.assertEqual(len(paste), 10000)
+        buffer = os.path.join(t.dir, "paste")
+        with open(buffer, "w") as f:
+            f.write(paste)
+        t._tmux(["load-buffer", buffer])
+        t._tmux(["paste-buffer", "-t", "main"])
+        t.wait_text(14, "BEVERLY HILLS", column=37, timeout=30)
+        self.assertEqual(t.screen().text(12, 37, 41), "90210")
+        t.keys("Escape")
+        self.assert_restored(t, 0)
+
+
+class HungUp(unittest.TestCase):
+    """The terminal goes away under a havrel that ignores SIGHUP (nohup, or a
+    shell's trap): it must end, not spin on a terminal that answers nothing."""
+
+    def run_until_hang_up(self, before_hang_up):
+        directory = tempfile.mkdtemp(prefix="havrel-data-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        harness.write_sample_data(directory)
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        env = {"PATH": os.environ.get("PATH", ""), "TERM": "xterm-256color", "LANG": "C.UTF-8"}
+        child = subprocess.Popen([harness.HAVREL], cwd=directory, env=env, stdin=slave, stdout=slave,
+                                 stderr=slave, start_new_session=True,
+                                 preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        os.close(slave)
+        self.addCleanup(lambda: child.poll() is None and child.kill())
+        seen = b""
+        deadline = time.monotonic() + harness.TIMEOUT
+        while b"Zip Code" not in seen.replace(b"\x1b[", b""):
+            self.assertLess(time.monotonic(), deadline, "the form never showed")
+            if select.select([master], [], [], 0.1)[0]:
+                seen += os.read(master, 65536)
+        before_hang_up(master)
+        time.sleep(0.2)
+        os.close(master)
+        return child.wait(timeout=harness.TIMEOUT)
+
+    def test_ends_when_the_terminal_goes(self):
+        cases = [
+            ("idle", lambda fd: None),
+            ("help open", lambda fd: os.write(fd, b"\x1bOP")),
+            ("left button held on Next", lambda fd: os.write(fd, b"00501\x1b[<0;46;18M")),
+        ]
+        for name, before in cases:
+            with self.subTest(state=name):
+                self.assertEqual(self.run_until_hang_up(before), 1)
+
+
 class BeforeTheTerminal(unittest.TestCase):
-    def run_plain(self, with_data, **kw):
+    def run_plain(self, with_data, *args, **kw):
         # A copy of the binary in a directory of its own, as havrel also
         # looks for the data file beside itself (the build directory has one).
         directory = tempfile.mkdtemp(prefix="havrel-plain-")
@@ -74,11 +180,26 @@ class BeforeTheTerminal(unittest.TestCase):
             harness.write_sample_data(directory)
         env = {"PATH": directory, "TERM": "xterm-256color", "LANG": "C.UTF-8",
                "XDG_DATA_HOME": directory, "XDG_DATA_DIRS": directory}
-        return subprocess.run([binary], cwd=directory, env=env, capture_output=True, timeout=10, **kw)
+        return subprocess.run([binary] + list(args), cwd=directory, env=env, capture_output=True, timeout=10, **kw)
 
-    def test_missing_data_file_message_in_a_pipe(self):
+    def test_missing_data_file_message_in_a_pipe_and_status_1(self):
         result = self.run_plain(False, stdin=subprocess.DEVNULL)
-        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, NOT_FOUND, b""))
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, NOT_FOUND, b""))
+
+    def test_help_and_version_need_no_terminal(self):
+        for argument, says in (("--help", b"Usage: havrel"), ("--version", b"havrel 1.0\n")):
+            with self.subTest(argument=argument):
+                result = self.run_plain(False, "x", argument, stdin=subprocess.DEVNULL)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertTrue(result.stdout.startswith(says), result.stdout)
+        usage = self.run_plain(False, "--help", stdin=subprocess.DEVNULL).stdout
+        for mention in (b"keru.dat", b"PATH", b"ESC", b"F1", b"Exit status"):
+            self.assertIn(mention, usage)
+
+    def test_other_arguments_are_ignored(self):
+        result = self.run_plain(True, "--colour", "90210", stdin=subprocess.DEVNULL)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"terminal", result.stderr)
 
     def test_no_terminal_is_one_line_on_stderr_and_status_1(self):
         result = self.run_plain(True, stdin=subprocess.DEVNULL)

@@ -150,6 +150,20 @@ class MiddleAndRight(unittest.TestCase):
                     self.assertEqual(t.exit_status(), 0)
 
 
+class EscapeThenReport(unittest.TestCase):
+    def test_a_report_right_after_escape_leaves_the_escape_alone(self):
+        # ESC and a report in one read: the ESC is a key of its own (the form
+        # ends), never an Alt chord whose report bytes are typed as text.
+        for term in TERMS:
+            for button, release in ((LEFT, False), (LEFT, True), (MOTION + 3, False)):
+                with self.subTest(term=term, button=button, release=release):
+                    t = harness.havrel(self, term=term)
+                    t.wait_cursor(37, 12)
+                    t.wait_for(lambda: t.display("#{mouse_any_flag}") == "1", "mouse reporting")
+                    t.raw(b"\x1b" + report(t, button, 60, 22, release=release))
+                    self.assertEqual(t.exit_status(), 0)
+
+
 class CleanShell(unittest.TestCase):
     def test_reports_on_their_way_at_the_end_do_not_reach_the_shell(self):
         # Each way out, and more reports after it: in the same write where

@@ -72,8 +72,9 @@ class Scratch(unittest.TestCase):
         self.assertIn(b"must be a terminal", havrel.stderr, where)
 
     def assert_finds_no_data(self, bin_dir, where=""):
+        # A missing data file ends with status 1, the message on standard output.
         keru = self.run_program([os.path.join(bin_dir, "keru"), "zip", "90210"])
         self.assertEqual(keru.returncode, 1, where)
         self.assertIn(b"no keru.dat", keru.stderr, where)
         havrel = self.run_program([os.path.join(bin_dir, "havrel")])
-        self.assertEqual((havrel.returncode, havrel.stdout, havrel.stderr), (0, NOT_FOUND, b""), where)
+        self.assertEqual((havrel.returncode, havrel.stdout, havrel.stderr), (1, NOT_FOUND, b""), where)

@@ -21,6 +21,10 @@ void takeMouseEvents(bool formShown);
 bool isMouseReportStart(int key);
 void takeMouseReport(int key, bool formShown);
 
+// Lets go of every button held, as a change the form's next read sees:
+// after a stop (Ctrl+Z) or when the terminal has gone, no release will come.
+void releaseHeldButtons();
+
 // Where the 80 x 25 screen stands in the terminal, 0-based.
 void setMouseOrigin(int column, int row);
 

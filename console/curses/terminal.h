@@ -13,4 +13,7 @@ void useTerminal();
 // Does nothing when the terminal was never taken.
 void stopTerminal();
 
+// True once the terminal has hung up: the form was ended for want of it.
+bool terminalGone();
+
 }  // namespace havrel::console

@@ -1,4 +1,4 @@
-#include "console/mouse_adapter.h"
+#include "console/curses/mouse_adapter.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "console/curses_wide.h"
+#include "console/curses/curses_wide.h"
 #include "console/keyboard.h"
 #include "console/mouse_events.h"
 #include "console/mouse_reports.h"
@@ -39,11 +39,6 @@ constexpr ButtonBits Buttons[] = {
 constexpr char MotionOn[] = "\033[?1003h";
 constexpr char MotionOff[] = "\033[?1003l";
 volatile std::sig_atomic_t motionReportsOn = 0;
-
-// How long a read waits for input while a button is held and no change is
-// queued: the form polls in a tight loop until the release, and this keeps
-// that loop from burning a core while costing a hand nothing.
-constexpr int HeldButtonWaitMs = 10;
 
 int pointerShown = -1;  // the driver's show counter: visible at 0
 
@@ -117,10 +112,25 @@ void show() {
 }
 void hide() { --pointerShown; }
 
+MouseReading lastReading{};  // what the last read gave
+bool reported = false;       // a report has come, at lastColumn, lastRow
+int lastColumn = 0;
+int lastRow = 0;
+
 MouseReading read() {
-    // The form polls without waiting for events, so fetch them here.
-    if (!mouse_events::changePending()) pumpInput(mouse_events::buttonHeld() ? HeldButtonWaitMs : 0);
-    return mouse_events::read();
+    // The form polls without waiting for events, so fetch them here; when
+    // the form has polled long enough with nothing new, wait for the
+    // terminal (keyboard.h says why that changes nothing the form does).
+    if (!mouse_events::changePending()) {
+        pumpInput(0);
+        if (!mouse_events::changePending() && quietCheck()) pumpInput(-1);
+    }
+    MouseReading reading = mouse_events::read();
+    if (reading.buttons != lastReading.buttons || reading.x != lastReading.x || reading.y != lastReading.y) {
+        inputTaken();
+        lastReading = reading;
+    }
+    return reading;
 }
 
 void setPosition(std::int16_t x, std::int16_t y) { mouse_events::setPosition(x, y); }
@@ -143,6 +153,9 @@ void takeMouseEvents(bool formShown) {
             if (events[i].bstate & b.released) released |= b.driverBit;
         }
         mouse_events::report(events[i].x, events[i].y, pressed, released);
+        reported = true;
+        lastColumn = events[i].x;
+        lastRow = events[i].y;
     }
 }
 
@@ -182,11 +195,21 @@ void takeMouseReport(int key, bool formShown) {
         int byte = reportByte(c);
         mouse_reports::Progress progress =
             byte < 0 ? mouse_reports::Progress::Invalid : mouse_reports::feedReport(reader, static_cast<std::uint8_t>(byte));
-        if (progress == mouse_reports::Progress::Done) mouse_reports::deliverReport(reader, formShown);
+        if (progress == mouse_reports::Progress::Done) {
+            mouse_reports::deliverReport(reader, formShown);
+            mouse_reports::MouseReport report = mouse_reports::decodeReport(reader);
+            reported = true;
+            lastColumn = report.column;
+            lastRow = report.row;
+        }
         if (progress == mouse_reports::Progress::Invalid) ungetch(c);  // not ours: a key
         if (progress != mouse_reports::Progress::More) break;
     }
     wtimeout(stdscr, delay);
+}
+
+void releaseHeldButtons() {
+    if (reported) mouse_events::report(lastColumn, lastRow, 0, ButtonLeft | ButtonRight | ButtonMiddle);
 }
 
 void setMouseOrigin(int column, int row) { mouse_events::setOrigin(column, row); }

@@ -1,0 +1,386 @@
+#include "console/curses/terminal.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <clocale>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/cell_dump.h"
+#include "console/colour_policy.h"
+#include "console/cp437.h"
+#include "console/curses/curses_wide.h"
+#include "console/curses/key_reader.h"
+#include "console/curses/mouse_adapter.h"
+#include "console/curses/terminal_type.h"
+#include "console/key_codes.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "console/signals.h"
+#include "console/utf8_decoder.h"
+
+namespace havrel::console {
+namespace {
+
+SCREEN* terminal = nullptr;
+bool unicode = false;  // the locale encodes UTF-8, so every glyph can be shown
+
+// Where the 80 x 25 screen stands, and whether it fits at all.
+bool layoutChanged = true;
+bool fits = false;
+int left = 0;
+int top = 0;
+int shownColumn = -1;  // the cursor as last shown
+int shownRow = -1;
+
+constexpr std::uint32_t AllRows = (1u << ScreenRows) - 1;
+
+// ---- Colours ------------------------------------------------------------
+
+// How one attribute byte is drawn: curses attributes, colour pair, and
+// whether the character is hidden.
+struct CellStyle {
+    attr_t attributes = A_NORMAL;
+    short pair = 0;
+    bool blank = false;
+};
+std::array<CellStyle, 256> styles{};
+
+void setUpStyles() {
+    Palette palette = Palette::Monochrome;
+    if (colourWanted(std::getenv("NO_COLOR")) && has_colors() && start_color() == OK)
+        palette = choosePalette(COLORS, COLOR_PAIRS);
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        CellLook look = cellLook(palette, static_cast<std::uint8_t>(attribute), COLOR_PAIRS);
+        CellStyle& style = styles[attribute];
+        style.attributes = (look.bold ? A_BOLD : A_NORMAL) | (look.dim ? A_DIM : A_NORMAL) |
+                           (look.underline ? A_UNDERLINE : A_NORMAL) | (look.reverse ? A_REVERSE : A_NORMAL);
+        style.pair = look.pair;
+        style.blank = look.blank;
+        if (look.pair != 0) init_pair(look.pair, look.ink, look.paper);
+    }
+}
+
+// ---- Presenting the cell memory ------------------------------------------
+
+void drawCell(int column, int row) {
+    std::uint8_t character = cellCharacter(column, row);
+    const CellStyle& style = styles[cellAttribute(column, row)];
+    if (style.blank) character = ' ';
+    int y = top + row - 1;
+    int x = left + column - 1;
+    // The bottom right cell of a terminal reports ERR though it is drawn.
+    if (unicode) {
+        wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(character)), L'\0'};
+        cchar_t cell;
+        setcchar(&cell, text, style.attributes, style.pair, nullptr);
+        mvadd_wch(y, x, &cell);
+        return;
+    }
+    AsciiGlyph glyph = cp437ToAscii(character);
+    chtype shown = static_cast<unsigned char>(glyph.ascii);
+    if (glyph.lineDrawing != '\0') {
+        chtype line = NCURSES_ACS(glyph.lineDrawing);
+        // Without line drawing curses maps the letter to its own ASCII guess;
+        // ours reads better.
+        if (line & A_ALTCHARSET) shown = line;
+    }
+    mvaddch(y, x, shown | style.attributes | COLOR_PAIR(style.pair));
+}
+
+void drawSizeNotice() {
+    char size[64];
+    std::snprintf(size, sizeof size, "This one is %d x %d.", COLS, LINES);
+    const char* lines[] = {"Havrel needs a terminal", "of at least 80 x 25.", size};
+    int row = LINES / 2 - 1;
+    for (const char* line : lines) {
+        int length = static_cast<int>(std::strlen(line));
+        int column = COLS > length ? (COLS - length) / 2 : 0;
+        mvaddnstr(row++, column, line, COLS);
+    }
+}
+
+void layOut() {
+    fits = COLS >= ScreenColumns && LINES >= ScreenRows;
+    left = fits ? (COLS - ScreenColumns) / 2 : 0;
+    top = fits ? (LINES - ScreenRows) / 2 : 0;
+    setMouseOrigin(left, top);
+    erase();
+    curs_set(fits ? 1 : 0);
+    if (!fits) drawSizeNotice();
+}
+
+// Draws the rows changed since the last call and puts the terminal's cursor
+// on the console's; curses sends only the cells that differ.
+void present() {
+    std::uint32_t rows = takeDirtyRows();
+    bool changed = rows != 0;
+    if (layoutChanged) {
+        layoutChanged = false;
+        layOut();
+        rows = AllRows;
+        changed = true;
+    }
+    if (fits) {
+        for (int row = 1; row <= ScreenRows; ++row) {
+            if (!(rows & (1u << (row - 1)))) continue;
+            for (int column = 1; column <= ScreenColumns; ++column) drawCell(column, row);
+        }
+        int column = left + cursorColumn() - 1;
+        int row = top + cursorRow() - 1;
+        if (column != shownColumn || row != shownRow) changed = true;
+        shownColumn = column;
+        shownRow = row;
+        move(row, column);
+    }
+    if (changed) {
+        refresh();
+        writeCellDump();
+    }
+}
+
+// ---- Input ----------------------------------------------------------------
+
+// Bytes are read one by one and put together by key_codes rather than by
+// get_wch, which takes a byte that starts no character for the start of one
+// and then swallows every key typed after it.
+Utf8Decoder utf8;
+
+// Set from signal handlers, acted on by the next pump.
+volatile std::sig_atomic_t resumed = 0;  // back from a Ctrl+Z stop
+bool gone = false;                       // the terminal has hung up for good
+
+// Room for the longest key (an extended key's two codes). With less, input
+// is left waiting in the terminal until the form has read its keys, so that
+// a long paste loses nothing.
+constexpr int RoomForAKey = 2;
+
+// Reads everything curses has or can read without waiting, while the key
+// queue has room or dropKeys says keys may be lost; true if anything came.
+bool readInput(bool dropKeys) {
+    bool any = false;
+    while (dropKeys || keyRoom() >= RoomForAKey) {
+        int c = getch();
+        if (c == ERR) break;
+        any = true;
+        if (c == KEY_RESIZE) {
+            layoutChanged = true;
+        } else if (c == KEY_MOUSE) {
+            takeMouseEvents(fits);
+        } else if (isMouseReportStart(c)) {
+            takeMouseReport(c, fits);
+        } else if (c >= KEY_MIN) {
+            utf8 = {};
+            takeFunctionKey(c, 0);
+        } else if (c == KeyEscape) {
+            utf8 = {};
+            takeEscape();
+        } else {
+            pushTerminalByte(utf8, unicode, static_cast<std::uint8_t>(c));
+        }
+    }
+    return any;
+}
+
+// Waits for the terminal or a signal, with no time limit; true when the
+// terminal has something to read. A terminal that has hung up (the session
+// ended, the window closed) answers every poll at once with nothing to read,
+// whatever the disposition of SIGHUP: that is noted as gone.
+bool waitForInput() {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::wakeDescriptor(), POLLIN, 0}};
+    int n = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
+    signals::drainWakes();
+    if (n <= 0) return false;  // a signal: its work is done after the wait
+    if (fds[0].revents & (POLLERR | POLLNVAL)) {
+        gone = true;
+        return false;
+    }
+    if (fds[0].revents & POLLHUP) {
+        int waiting = 0;
+        if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0) gone = true;
+    }
+    return (fds[0].revents & (POLLIN | POLLHUP)) != 0 && !gone;
+}
+
+// The terminal has gone: every wait of the form must end. Buttons held are
+// released and ESC is given whenever no key is waiting, so that the help
+// window closes and the main loop ends by its own way out.
+void endInputForGood() {
+    releaseHeldButtons();
+    if (pendingKeys() == 0) pushKey(KeyEscape);
+}
+
+// Reads what curses has without waiting; with waitMs negative, and nothing
+// read, waits for the terminal first. A blocking pump with the key queue
+// full comes from a wait that needs something other than keys (a mouse
+// button's release) while the form reads none: then keys are read and
+// dropped, or the wait could never end.
+void pump(int waitMs) {
+    if (!terminal) return;
+    present();
+    bool block = waitMs != 0;
+    bool dropKeys = block && keyRoom() < RoomForAKey;
+    if (!gone && !readInput(dropKeys) && block) {
+        // Curses may hold bytes read earlier (a key left after ESC), which a
+        // poll cannot see: it is asked first, above. A resize interrupts the
+        // poll and comes as KEY_RESIZE.
+        bool readable = waitForInput();
+        if (!readInput(dropKeys) && readable && keyRoom() >= RoomForAKey) {
+            // Readable but nothing came: end of file or a read error.
+            int waiting = 0;
+            if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0) gone = true;
+        }
+    }
+    if (resumed) {
+        // A button held when Ctrl+Z stopped the form was let go long ago.
+        resumed = 0;
+        releaseHeldButtons();
+    }
+    if (gone) endInputForGood();
+    if (layoutChanged) present();
+}
+
+// ---- Terminal life ----------------------------------------------------------
+
+void giveBack() {
+    stopMotionReports();
+    discardMouseReports();
+    if (terminal) endwin();
+}
+
+// Ctrl+Z: curses' own handler gives the terminal back, stops and takes it
+// again on resuming, but it knows nothing of the motion reports or of the
+// buttons held when it stopped.
+volatile std::sig_atomic_t motionBeforeSuspend = 0;
+void beforeSuspend(int) {
+    motionBeforeSuspend = stopMotionReports() ? 1 : 0;
+    discardMouseReports();
+}
+void afterResume(int) {
+    if (motionBeforeSuspend) startMotionReports();
+    resumed = 1;
+}
+
+// Every control key but Ctrl+C and Ctrl+Z reaches the form as its byte:
+// no flow control (Ctrl+S would freeze the screen until Ctrl+Q), no quit
+// signal from Ctrl+\\, and no carriage return made of Ctrl+J or line
+// feed made of ENTER. Saved as curses' program mode, so that resuming after
+// Ctrl+Z brings it back; giving the terminal back restores the user's.
+void letControlKeysThrough() {
+    termios modes{};
+    if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+    modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+#ifdef VLNEXT
+    modes.c_cc[VLNEXT] = _POSIX_VDISABLE;
+#endif
+#ifdef VDISCARD
+    modes.c_cc[VDISCARD] = _POSIX_VDISABLE;
+#endif
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    def_prog_mode();
+}
+
+// TERM is outside input: it goes to standard error only if it is plain
+// printable ASCII of a sane length.
+const char* printableTypeName(const char* name) {
+    std::size_t length = 0;
+    for (; name[length] != '\0'; ++length) {
+        if (length >= 64 || name[length] < 0x20 || name[length] > 0x7E) return "?";
+    }
+    return name;
+}
+
+bool start() {
+    if (terminal) return true;
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+        std::fputs("havrel: standard input and output must be a terminal\n", stderr);
+        return false;
+    }
+    std::setlocale(LC_CTYPE, "");
+    unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    TerminalType type = checkTerminalType();
+    if (type != TerminalType::Usable) {
+        const char* name = std::getenv("TERM");
+        std::fprintf(stderr,
+                     type == TerminalType::Unknown ? "havrel: cannot use terminal type \"%s\"\n"
+                                                   : "havrel: terminal type \"%s\" cannot place the cursor\n",
+                     name ? printableTypeName(name) : "");
+        return false;
+    }
+    openCellDump();  // test-only; see cell_dump.h
+    // Before curses starts, so that it leaves these signals to us.
+    signals::installEndingHandlers(giveBack);
+    terminal = newterm(nullptr, stdout, stdin);
+    if (!terminal) {
+        std::fputs("havrel: cannot start the terminal\n", stderr);
+        return false;
+    }
+    set_term(terminal);
+    signals::chain(SIGTSTP, beforeSuspend, afterResume);
+    signals::chain(SIGWINCH, nullptr, nullptr);
+    // cbreak, not raw: Ctrl+C ends the program, as a break does on the PC.
+    cbreak();
+    noecho();
+    nonl();
+    letControlKeysThrough();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    // Draw every frame whole: curses would stop a frame half way when it
+    // sees input waiting, and the form may not read that input for a while
+    // (a held button's wait), leaving the screen behind what it holds.
+    typeahead(-1);
+    set_escdelay(EscapeDelayMs);
+    setUpStyles();
+    defineKeySequences();
+    setPlainOutput(-1);  // the screen now belongs to curses
+    // Until curses has once given the terminal back and taken it again, it
+    // takes itself for a low-level user and flushes after every cursor
+    // movement: about 30 write() calls for one frame of the help page
+    // instead of one. Nothing has been drawn yet, so the round costs nothing.
+    endwin();
+    refresh();
+    layoutChanged = true;
+    shownColumn = shownRow = -1;
+    return true;
+}
+
+}  // namespace
+
+void useTerminal() {
+    setBackend({start, pump});
+    installMouseDriver(terminalMouseDriver());
+}
+
+bool terminalGone() { return gone; }
+
+void stopTerminal() {
+    if (!terminal) return;
+    stopMotionReports();
+    mousemask(0, nullptr);
+    discardMouseReports();
+    // Without an alternate screen the last image stays on the user's
+    // terminal: leave it blank, the cursor at the top left, as the form's
+    // own end does to its screen.
+    bool blank = !hasAlternateScreen();
+    if (blank) {
+        erase();
+        move(0, 0);
+        refresh();
+    }
+    endwin();
+    if (blank) cursorHome();
+    delscreen(terminal);
+    terminal = nullptr;
+}
+
+}  // namespace havrel::console
