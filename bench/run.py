@@ -218,7 +218,6 @@ def write_queries(build):
     stored = [line.split(",") for line in dump.splitlines()[1:]]
     put("cities", ["%s %s" % (state, city) for _, city, state in stored])
     put("cities-1k", ["%s %s" % (state, city) for _, city, state in stored[:1000]])
-    put("cities-npm", ["%s %s" % (state, city) for _, city, state in rows])
     return files, len(rows)
 
 
@@ -240,20 +239,76 @@ def npm_peer(build):
     return directory, ""
 
 
-def npm_check(count, mode):
+def npm_records(npm_dir):
+    """The npm peer's own US records, ZIP -> "ZIP,CITY,STATE" as it prints
+    them, read from its table by npm_peer.js list."""
+    done = subprocess.run(["node", os.path.join(SRC, "bench", "npm_peer.js"), npm_dir, "list"],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        raise Failed("npm peer list: exit status %d: %s" % (done.returncode, done.stderr[:200]))
+    records = {}
+    for line in done.stdout.splitlines():
+        records[line.split(",", 1)[0]] = line
+    if not records:
+        raise Failed("npm peer list: no records")
+    return records
+
+
+def shared_queries(build, npm):
+    """The queries both lists can answer, written for each side: every bundled
+    ZIP code the peer also holds; and a city query per bundled row whose city
+    and state the peer also holds, as the file stores the name (keru) and as
+    the list spells it (npm). Returns the files and what the peer's answers
+    must be: for zip, its own record of each ZIP code, in order; for city,
+    the state and upper-case name each answer must carry."""
+    rows = bundled_rows()
+    npm_cities = set()
+    for line in npm.values():
+        _, city, state = line.split(",")
+        npm_cities.add((city.upper(), state))
+    dump = subprocess.run([build.keru, "dump", build.dat], capture_output=True, text=True, check=True).stdout
+    stored = {z: (city, state) for z, city, state in (line.split(",") for line in dump.splitlines()[1:])}
+    zips = [r[0] for r in rows if r[0] in npm]
+    city_rows = [r for r in rows if (r[1].upper(), r[2]) in npm_cities]
+    files = {}
+    for name, lines in (("shared-zips", zips),
+                        ("shared-cities", ["%s %s" % (stored[z][1], stored[z][0]) for z, _, _ in city_rows]),
+                        ("shared-cities-npm", ["%s %s" % (state, city) for _, city, state in city_rows])):
+        path = build.path(name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("".join(line + "\n" for line in lines))
+        files[name] = path
+    expected = {"zip": "".join(npm[z] + "\n" for z in zips).encode(),
+                "city": [(state, city.upper()) for _, city, state in city_rows]}
+    return files, {"zip": len(zips), "city": len(city_rows)}, expected
+
+
+def npm_check(kind, expected, records):
+    """The peer answered every query from its own data: status 0, and for zip
+    exactly its own records of the ZIP codes asked; for city one line per
+    query, each one of its records, of the state and city asked."""
+    if kind == "zip":
+        return exact_output(expected)
+    known = set(records.values())
+
     def check(run):
         if run["status"] != 0:
             raise Failed("npm peer exit status %d: %s" % (run["status"], read(run["out"] + ".err")[:200]))
         lines = read(run["out"], "r").splitlines()
-        if len(lines) != count:
-            raise Failed("npm peer printed %d lines, not %d" % (len(lines), count))
+        if len(lines) != len(expected):
+            raise Failed("npm peer printed %d lines, not %d" % (len(lines), len(expected)))
+        for number, (line, (state, city)) in enumerate(zip(lines, expected), 1):
+            parts = line.split(",")
+            if line not in known or len(parts) != 3 or parts[2] != state or parts[1].upper() != city:
+                raise Failed("npm peer line %d: %r is not its record of %s %s" % (number, line, state, city))
     return check
 
 
 # ---- Figures: batches --------------------------------------------------------------
 
 def batch_rows(build, files, count, npm_dir, npm_why, kind):
-    """keru KIND - over every bundled row, beside the mapped-file floor and npm."""
+    """keru KIND - over every bundled row beside the mapped-file floor; and
+    over the rows the npm peer also holds, beside the peer on the same rows."""
     queries = files["zips" if kind == "zip" else "cities"]
     label = "batch: %s keru %s - queries" % (format(count, ","), kind)
     floor_target, peer_target = "≤ 1.5× floor", "≥ 20× faster (≤ 0.05×)"
@@ -267,11 +322,6 @@ def batch_rows(build, files, count, npm_dir, npm_why, kind):
         "keru": ([build.keru, kind, "-f", build.dat, "-"], queries, exact_output(expected), "-"),
         "floor": (floor_cmd, queries, exact_output(expected), "-"),
     }
-    peer_runs = RUNS if kind == "zip" else PEER_CITY_RUNS
-    if npm_dir:
-        npm_queries = files["zips" if kind == "zip" else "cities-npm"]
-        commands["npm"] = (["node", os.path.join(SRC, "bench", "npm_peer.js"), npm_dir, kind], npm_queries,
-                           npm_check(count, kind), "-", peer_runs)
     try:
         runs = interleaved(build, commands, RUNS)
     except Failed as fault:
@@ -281,15 +331,38 @@ def batch_rows(build, files, count, npm_dir, npm_why, kind):
     rows = [Row(label + " vs mapped floor", ours, Stat([r["wall_ns"] for r in runs["floor"]], "ns"), ratio,
                 floor_target, holds_at_most(ratio, 1.5),
                 "CPU %s" % fmt(statistics.median(r["cpu_ns"] for r in runs["keru"]), "ns"))]
-    peer_label = label + " vs npm " + NPM_PEER
+    peer_label = "batch: keru %s - vs npm %s, the queries both hold" % (kind, NPM_PEER)
     if not npm_dir:
-        rows.append(Row(peer_label, ours, "not run: " + npm_why, None, peer_target, None))
+        rows.append(Row(peer_label, None, "not run: " + npm_why, None, peer_target, None))
         return rows
-    # Paired with keru's runs of the same turns.
+    # The peer's list is older than ours: both sides get only the queries it
+    # holds too, and each side is checked against its own data.
+    try:
+        records = npm_records(npm_dir)
+        shared, shared_count, npm_expected = shared_queries(build, records)
+        name = "shared-" + ("zips" if kind == "zip" else "cities")
+        expected_run = spawn(build, floor_cmd, shared[name], build.path("expected-shared-" + kind))
+        if expected_run["status"] != 0:
+            raise Failed("the floor failed: " + read(expected_run["out"] + ".err", "r")[:200])
+        ours_expected = read(expected_run["out"])
+        peer_runs = RUNS if kind == "zip" else PEER_CITY_RUNS
+        commands = {
+            "keru": ([build.keru, kind, "-f", build.dat, "-"], shared[name], exact_output(ours_expected), "-",
+                     peer_runs),
+            "npm": (["node", os.path.join(SRC, "bench", "npm_peer.js"), npm_dir, kind],
+                    shared[name + "-npm" if kind == "city" else name],
+                    npm_check(kind, npm_expected[kind], records), "-", peer_runs),
+        }
+        runs = interleaved(build, commands, peer_runs)
+    except Failed as fault:
+        rows.append(failed_row(peer_label, peer_target, str(fault)))
+        return rows
     ratio = Stat(ratios(runs["keru"], runs["npm"], "wall_ns"), "x")
-    rows.append(Row(peer_label, Stat([r["wall_ns"] for r in runs["keru"][:peer_runs]], "ns"),
+    rows.append(Row(peer_label, Stat([r["wall_ns"] for r in runs["keru"]], "ns"),
                     Stat([r["wall_ns"] for r in runs["npm"]], "ns"), ratio, peer_target,
-                    holds_at_most(ratio, 0.05), "%d pairs" % peer_runs))
+                    holds_at_most(ratio, 0.05),
+                    "%s of %s queries; %d pairs" % (format(shared_count[kind], ","), format(count, ","),
+                                                    peer_runs)))
     return rows
 
 
