@@ -64,15 +64,25 @@ class Stat:
     def text(self):
         if len(self.samples) == 1 or self.min == self.max:
             return fmt(self.median, self.unit)
-        return "%s [%s–%s]" % (fmt(self.median, self.unit), fmt(self.min, self.unit, bare=True),
-                               fmt(self.max, self.unit, bare=True))
+        # min and max drop the unit only where it is the median's: 247 µs
+        # beside a 4.36 ms maximum must not read as 4.36 µs.
+        median = fmt(self.median, self.unit)
+        unit = median.split(" ", 1)[1] if " " in median else None
+
+        def bound(value):
+            text = fmt(value, self.unit)
+            if unit is None:
+                return fmt(value, self.unit, bare=True)
+            return text[:-len(unit) - 1] if text.endswith(" " + unit) else text
+        return "%s [%s–%s]" % (median, bound(self.min), bound(self.max))
 
 
 def fmt(value, unit, bare=False):
     """value in unit ('ns', 'KiB', '%', '/s', 'x', 'calls', 'ns/row')."""
     if unit in ("ns", "ns/row"):
         for scale, name in ((1e9, "s"), (1e6, "ms"), (1e3, "µs"), (1, "ns")):
-            if abs(value) >= scale or scale == 1:
+            # 999.6 µs is 1 ms, not "1e+03 µs".
+            if float("%.3g" % abs(value)) >= scale or scale == 1:
                 text = "%.3g" % (value / scale)
                 suffix = name + ("/row" if unit == "ns/row" else "")
                 return text if bare else text + " " + suffix
@@ -678,7 +688,7 @@ def write_frames(path, frames):
 
 def key_rows(build):
     """Each key's latency beside an echo of the same bytes through a pty like it."""
-    label, target = "key latency, own share", "≤ 0.2 ms over echo"
+    label, target = "key latency, own share", "own share ≤ 0.2 ms"
     keys = KEY_CYCLE * KEY_CYCLES
     try:
         # A first pass records the frames that the echo program writes back.
@@ -712,10 +722,14 @@ def key_rows(build):
         return [failed_row(label, target, str(fault))], None
     rows = []
     for kind in ours:
+        # The target is on the own share: the figure is that share, beside
+        # the echo's latency; the ratio and the note are of the whole latency.
         share = Stat([a - b for a, b in zip(ours[kind], floor[kind])], "ns")
-        rows.append(Row("key: %s" % kind, Stat(ours[kind], "ns"), Stat(floor[kind], "ns"),
+        rows.append(Row("key: %s, own share (latency − echo)" % kind, share, Stat(floor[kind], "ns"),
                         Stat(ratios([{"t": x} for x in ours[kind]], [{"t": x} for x in floor[kind]], "t"), "x"),
-                        target, share.median <= 200000, "own share %s (%d keys)" % (share.text(), len(ours[kind]))))
+                        target, share.median <= 200000,
+                        "latency %s, ratio is latency / echo (%d keys)" % (Stat(ours[kind], "ns").text(),
+                                                                          len(ours[kind]))))
     return rows, rss
 
 
