@@ -2,10 +2,8 @@
 // This file is the command line: one handler per command, each with its help.
 #include <cerrno>
 #include <cstdio>
+#include <array>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +12,9 @@
 #include "check.h"
 #include "cp437.h"
 #include "dump.h"
+#include "echo.h"
+#include "files.h"
+#include "output.h"
 #include "query.h"
 #include "zip_list.h"
 
@@ -104,7 +105,7 @@ void printUsage(std::FILE* out) {
 const Command* currentCommand = nullptr;
 
 int misuse(const std::string& what) {
-    std::fprintf(stderr, "keru: %s\n", what.c_str());
+    std::fprintf(stderr, "keru: %s\n", keru::echoed(what).c_str());
     if (currentCommand)
         std::fprintf(stderr, "usage: keru %s\n", currentCommand->synopsis);
     else
@@ -153,18 +154,6 @@ bool parse(const std::vector<std::string>& args, const char* valueOption, const 
     return true;
 }
 
-bool readWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream contents;
-    if (file) contents << file.rdbuf();
-    if (!file || file.bad()) {
-        std::fprintf(stderr, "keru: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    bytes = contents.str();
-    return true;
-}
-
 int runBuild(const std::vector<std::string>& args) {
     Parsed parsed;
     int status = Success;
@@ -173,8 +162,8 @@ int runBuild(const std::vector<std::string>& args) {
     if (parsed.file.empty()) return misuse("build needs -o OUT.dat");
     const std::string& input = parsed.operands[0];
 
-    std::string text;
-    if (!readWholeFile(input, text)) return Failure;
+    std::string text, problem;
+    if (!keru::readZipListFile(input, text, problem)) return failure(problem);
     std::vector<std::string> problems;
     std::vector<keru::ZipRow> rows = keru::readZipList(input, text, problems);
     for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
@@ -183,7 +172,6 @@ int runBuild(const std::vector<std::string>& args) {
     if (rows.empty()) return failure(input + " holds no ZIP code; nothing written");
 
     keru::Tables tables = keru::makeTables(rows);
-    std::string problem;
     if (!keru::writeFileAtomically(parsed.file, keru::dataFileBytes(tables), problem)) return failure(problem);
     if (parsed.flag) {
         std::size_t merged = 0;
@@ -210,7 +198,11 @@ bool loadValid(const std::vector<std::string>& args, std::string& path, std::str
     }
     path = parsed.operands[0];
     status = Failure;
-    if (!readWholeFile(path, bytes)) return false;
+    std::string problem;
+    if (!keru::readDataFile(path, bytes, problem)) {
+        failure(problem);
+        return false;
+    }
     std::vector<std::string> faults = keru::checkDataFile(bytes);
     for (const std::string& fault : faults) std::fprintf(stderr, "%s: %s\n", path.c_str(), fault.c_str());
     if (!faults.empty()) {
@@ -236,10 +228,10 @@ int runDump(const std::vector<std::string>& args) {
     return status;
 }
 
-std::string trimmedLine(std::string line) {
+std::string trimmedLine(std::string_view line) {
     std::size_t first = line.find_first_not_of(" \t\r");
     std::size_t last = line.find_last_not_of(" \t\r");
-    return first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+    return first == std::string::npos ? std::string() : std::string(line.substr(first, last - first + 1));
 }
 
 // Runs a query for each operand, or for each line of standard input for "-".
@@ -251,8 +243,20 @@ int runQueries(const Parsed& parsed, bool (*query)(const std::string& text, bool
             allFound = query(operand, parsed.flag) && allFound;
             continue;
         }
-        for (std::string line; std::getline(std::cin, line);)
-            if (std::string text = trimmedLine(line); !text.empty()) allFound = query(text, parsed.flag) && allFound;
+        static keru::LineReader input;
+        static std::array<char, keru::MaxInputLine> line;
+        std::size_t length = 0;
+        bool tooLong = false;
+        while (keru::nextLine(input, line, length, tooLong)) {
+            std::string text = trimmedLine(std::string_view(line.data(), length));
+            if (tooLong) {
+                keru::put(keru::standardError(), "keru: " + keru::echoed(text) + ": a query line longer than " +
+                                                     std::to_string(keru::MaxInputLine) + " bytes\n");
+                allFound = false;
+            } else if (!text.empty()) {
+                allFound = query(text, parsed.flag) && allFound;
+            }
+        }
     }
     keru::closeAfterQueries();
     return allFound ? Success : Failure;
@@ -263,7 +267,7 @@ int runZip(const std::vector<std::string>& args) {
     int status = Success;
     if (!parse(args, "-f", nullptr, parsed, status)) return status;
     if (parsed.operands.empty()) return misuse("zip needs a ZIP code, or - to read them");
-    return runQueries(parsed, [](const std::string& zip, bool) { return keru::queryZip(zip, stdout); });
+    return runQueries(parsed, [](const std::string& zip, bool) { return keru::queryZip(zip, keru::standardOutput()); });
 }
 
 // A line of standard input: the state, a blank or a comma, then the prefix.
@@ -271,7 +275,7 @@ bool cityLine(const std::string& line, bool all) {
     std::size_t split = line.find_first_of(" \t,");
     std::string state = line.substr(0, split);
     std::string prefix = split == std::string::npos ? std::string() : trimmedLine(line.substr(split + 1));
-    return keru::queryCity(state, prefix, all, stdout);
+    return keru::queryCity(state, prefix, all, keru::standardOutput());
 }
 
 int runCity(const std::vector<std::string>& args) {
@@ -281,7 +285,7 @@ int runCity(const std::vector<std::string>& args) {
     if (parsed.operands.size() == 1 && parsed.operands[0] == "-") return runQueries(parsed, cityLine);
     if (parsed.operands.size() != 2) return misuse("city needs STATE and PREFIX, or - to read them");
     if (!keru::openForQueries(parsed.file)) return Failure;
-    bool found = keru::queryCity(parsed.operands[0], parsed.operands[1], parsed.flag, stdout);
+    bool found = keru::queryCity(parsed.operands[0], parsed.operands[1], parsed.flag, keru::standardOutput());
     keru::closeAfterQueries();
     return found ? Success : Failure;
 }
@@ -313,7 +317,10 @@ int main(int argc, char** argv) {
                 return Success;
             }
         }
-        return command.run(rest);
+        int status = command.run(rest);
+        // The queries' rows and messages are buffered; a row that could not
+        // be written is a failure.
+        return keru::flushAll() ? status : Failure;
     }
     return misuse("unknown command " + args[0]);
 }

@@ -12,16 +12,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <vector>
 
+#include "console/cp437.h"
 #include "cp437.h"
-#include "dump.h"
+#include "csv.h"
+#include "echo.h"
+#include "files.h"
 #include "names.h"
 #include "postal/data_format.h"
 #include "postal/data_reader.h"
 #include "postal/data_shape.h"
+#include "postal/file_io.h"
 #include "postal/search.h"
 #include "postal/search_path.h"
 
@@ -42,16 +45,26 @@ struct QueryFile {
 };
 QueryFile file;
 
-const char* dataPath() { return file.path.c_str(); }
+std::string dataPath() { return echoed(file.path); }
 
-void fail(const std::string& query, const std::string& why) {
-    std::fprintf(stderr, "keru: %s: %s\n", query.c_str(), why.c_str());
+void say(const std::string& line) {
+    Output& err = standardError();
+    put(err, "keru: ");
+    put(err, line);
+    put(err, '\n');
 }
 
+// A query that found nothing, named as it was given (escaped and cut).
+void fail(const std::string& query, const std::string& why) { say(echoed(query) + ": " + why); }
+
 // The path of a candidate that opens as a regular file, kept by walkSearchPathInto's callback.
+// A FIFO, a device or a directory is passed over like a missing file.
 bool opensAsFile(const char* candidate) {
-    struct stat info {};
-    return ::stat(candidate, &info) == 0 && !S_ISDIR(info.st_mode) && ::access(candidate, R_OK) == 0;
+    bool notRegular = false;
+    int fd = havrel::openRegularFile(candidate, notRegular);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 bool tryInDirectory(const std::string& directory, std::string& found) {
@@ -90,21 +103,69 @@ bool readCityRecord(std::int32_t j, havrel::CityRecord& record) {
 
 std::int32_t codeAt(const std::uint8_t* bytes) { return havrel::codeValue(bytes); }
 
-// Every ZIP code of each city record, gathered once for the first --all query.
-const std::map<std::int32_t, std::vector<std::int32_t>>& zipsByCity() {
-    static std::map<std::int32_t, std::vector<std::int32_t>> zips;
+// Code page 437 bytes of a record as UTF-8, quoted as csvField would quote
+// them. A byte below 32 or 127, which no valid file holds, comes out as
+// U+FFFD, as toUtf8 has it.
+void putCsvText(Output& out, std::string_view cp437) {
+    std::array<char, 3 * havrel::CityKeyBytes> utf8;
+    std::size_t length = 0;
+    bool quote = false;
+    for (char ch : cp437) {
+        auto byte = static_cast<unsigned char>(ch);
+        char32_t cp = byte >= 0x80 ? havrel::console::cp437ToUnicode(byte) : byte >= 0x20 && byte < 0x7F ? byte : 0xFFFD;
+        if (cp < 0x80) {
+            utf8[length++] = static_cast<char>(cp);
+            quote = quote || cp == ',' || cp == '"';
+        } else if (cp < 0x800) {
+            utf8[length++] = static_cast<char>(0xC0 | (cp >> 6));
+            utf8[length++] = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            utf8[length++] = static_cast<char>(0xE0 | (cp >> 12));
+            utf8[length++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            utf8[length++] = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    if (!quote) {
+        put(out, std::string_view(utf8.data(), length));
+        return;
+    }
+    put(out, '"');
+    for (std::size_t k = 0; k < length; ++k) {
+        if (utf8[k] == '"') put(out, '"');
+        put(out, utf8[k]);
+    }
+    put(out, '"');
+}
+
+// A run of ZIP codes of one city record, as --all lists them.
+struct CityZips {
+    std::int32_t city;
+    std::int32_t start;
+    std::int32_t end;  // inclusive
+};
+
+// Every zip range record as --all lists it, by city record and then in file
+// order, gathered once for the first --all query. Each range is bounded by
+// the ZIP codes themselves and by the records before it: a ZIP code that an
+// earlier record already covers is not listed again, so that whatever a
+// damaged file's ranges say, no more than the 100000 ZIP codes come out and
+// the list takes no more memory than the file's own records.
+const std::vector<CityZips>& zipsByCity() {
+    static std::vector<CityZips> zips;
     static bool loaded = false;
     if (loaded) return zips;
     loaded = true;
-    const std::uint8_t* table = file.bytes.data + havrel::zipRecordOffset(1);
-    const std::size_t size = static_cast<std::size_t>(file.shape.zipRecordCount) * havrel::ZipRecordBytes;
-    for (std::size_t at = 0; at < size; at += havrel::ZipRecordBytes) {
-        std::vector<std::int32_t>& list = zips[codeAt(&table[at + havrel::ZipCityIndexOffset])];
-        for (std::int32_t zip = codeAt(&table[at + havrel::ZipRangeStartOffset]),
-                          end = std::min(codeAt(&table[at + havrel::ZipRangeEndOffset]), havrel::MaxZipCode);
-             zip <= end; ++zip)
-            list.push_back(zip);
+    zips.reserve(static_cast<std::size_t>(file.shape.zipRecordCount));
+    std::int32_t next = 0;  // the lowest ZIP code no record has covered yet
+    for (std::int32_t i = 1; i <= file.shape.zipRecordCount; ++i) {
+        const std::uint8_t* record = file.bytes.data + havrel::zipRecordOffset(i);
+        std::int32_t start = std::max(codeAt(record + havrel::ZipRangeStartOffset), next);
+        std::int32_t end = std::min(codeAt(record + havrel::ZipRangeEndOffset), havrel::MaxZipCode);
+        if (start > end) continue;
+        zips.push_back({codeAt(record + havrel::ZipCityIndexOffset), start, end});
+        next = end + 1;
     }
+    std::stable_sort(zips.begin(), zips.end(), [](const CityZips& a, const CityZips& b) { return a.city < b.city; });
     return zips;
 }
 
@@ -113,33 +174,27 @@ const std::map<std::int32_t, std::vector<std::int32_t>>& zipsByCity() {
 bool openForQueries(const std::string& path) {
     file.path = path;
     if (path.empty() && !findDataFile(file.path)) {
-        std::fprintf(stderr,
-                     "keru: no %s in the current directory, on PATH, beside keru or in %s; name one with -f FILE\n",
-                     havrel::DataFileName, HAVREL_DATA_DIR);
+        say(std::string("no ") + havrel::DataFileName + " in the current directory, on PATH, beside keru or in " +
+            HAVREL_DATA_DIR + "; name one with -f FILE");
         return false;
     }
-    int fd = ::open(dataPath(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
-        fail(dataPath(), std::strerror(errno));
-        if (fd >= 0) ::close(fd);
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        fail(dataPath(), std::strerror(EISDIR));
-        ::close(fd);
+    std::int64_t length = 0;
+    std::string problem;
+    int fd = openDataFile(file.path, length, problem);
+    if (fd < 0) {
+        say(problem);
         return false;
     }
     // Mapped once; the searches then read it without a system call. An empty
     // file cannot be mapped and is refused by the shape check below.
-    if (info.st_size > 0) {
-        file.mapping = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (length > 0) {
+        file.mapping = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE, fd, 0);
         if (file.mapping == MAP_FAILED) {
-            fail(dataPath(), std::strerror(errno));
+            fail(file.path, std::strerror(errno));
             ::close(fd);
             return false;
         }
-        file.bytes = {static_cast<const std::uint8_t*>(file.mapping), info.st_size};
+        file.bytes = {static_cast<const std::uint8_t*>(file.mapping), length};
     } else {
         file.bytes = {nullptr, 0};
     }
@@ -147,7 +202,7 @@ bool openForQueries(const std::string& path) {
     file.reader = havrel::memoryReader(file.bytes);
     havrel::DataFault fault;
     if (!havrel::readDataShape(file.reader, file.bytes.size, file.shape, fault)) {
-        fail(dataPath(), std::string("damaged data file: ") + fault.text.data());
+        fail(file.path, std::string("damaged data file: ") + fault.text.data());
         closeAfterQueries();
         return false;
     }
@@ -160,7 +215,20 @@ void closeAfterQueries() {
     file.bytes = {nullptr, 0};
 }
 
-bool queryZip(const std::string& zip, std::FILE* out) {
+void putRecord(Output& out, std::int32_t zip, const char* cityRecord) {
+    std::array<char, 8> digits{};
+    for (int k = 4; k >= 0; --k, zip /= 10) digits[static_cast<std::size_t>(k)] = static_cast<char>('0' + zip % 10);
+    put(out, std::string_view(digits.data(), 5));
+    put(out, ',');
+    std::string_view name(cityRecord + havrel::CityStateBytes, havrel::CityNameBytes);
+    name = name.substr(0, name.find_last_not_of(' ') + 1);
+    putCsvText(out, name);
+    put(out, ',');
+    putCsvText(out, std::string_view(cityRecord, havrel::CityStateBytes));
+    put(out, '\n');
+}
+
+bool queryZip(const std::string& zip, Output& out) {
     if (zip.size() != 5 || !std::all_of(zip.begin(), zip.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         fail(zip, "not a five-digit ZIP code");
         return false;
@@ -182,11 +250,11 @@ bool queryZip(const std::string& zip, std::FILE* out) {
         fail(zip, std::string("its city record is missing from ") + dataPath());
         return false;
     }
-    std::fprintf(out, "%s\n", csvRow(std::stoi(zip), record.data()).c_str());
+    putRecord(out, std::stoi(zip), record.data());
     return true;
 }
 
-bool queryCity(const std::string& stateText, const std::string& prefix, bool all, std::FILE* out) {
+bool queryCity(const std::string& stateText, const std::string& prefix, bool all, Output& out) {
     std::string query = prefix.empty() ? stateText : stateText + " " + prefix;
     std::string problem;
     std::optional<std::string> typed = toCp437(prefix, problem);
@@ -228,7 +296,7 @@ bool queryCity(const std::string& stateText, const std::string& prefix, bool all
             fail(query, std::string("its zip range record is missing from ") + dataPath());
             return false;
         }
-        std::fprintf(out, "%s\n", csvRow(zip, found.data()).c_str());
+        putRecord(out, zip, found.data());
         return true;
     }
     // The matching records are one run in file order, starting at the match.
@@ -236,9 +304,11 @@ bool queryCity(const std::string& stateText, const std::string& prefix, bool all
          readCityRecord(j, record) &&
          havrel::compareNoCase(key.c_str(), record.data(), static_cast<std::int16_t>(key.size())) == 0;
          ++j) {
-        auto zips = zipsByCity().find(j);
-        if (zips == zipsByCity().end()) continue;
-        for (std::int32_t zip : zips->second) std::fprintf(out, "%s\n", csvRow(zip, record.data()).c_str());
+        const std::vector<CityZips>& zips = zipsByCity();
+        auto first = std::lower_bound(zips.begin(), zips.end(), j,
+                                      [](const CityZips& run, std::int32_t city) { return run.city < city; });
+        for (auto run = first; run != zips.end() && run->city == j; ++run)
+            for (std::int32_t zip = run->start; zip <= run->end; ++zip) putRecord(out, zip, record.data());
     }
     return true;
 }
