@@ -12,7 +12,11 @@ std::int32_t readMemory(void* context, std::int64_t offset, void* buffer, std::i
     if (offset < 0 || count <= 0 || offset >= bytes.size) return 0;
     std::int64_t available = bytes.size - offset;
     auto n = static_cast<std::int32_t>(available < count ? available : count);
-    std::memcpy(buffer, bytes.data + offset, static_cast<std::size_t>(n));
+    // The searches read one record at a time, 9 or 23 bytes: a plain loop
+    // costs less than a call to memcpy for so few.
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    const std::uint8_t* in = bytes.data + offset;
+    for (std::int32_t k = 0; k < n; ++k) out[k] = in[k];
     return n;
 }
 

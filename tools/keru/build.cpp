@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <tuple>
 
 #include "names.h"
@@ -23,16 +23,22 @@ using havrel::CityNameBytes;
 // neither table can hold more records than the code can count.
 static_assert(havrel::MaxZipCode + 1 <= havrel::CodeMaxValue);
 
+using Key = std::array<char, CityKeyBytes>;
+
 // State and name as the first 20 bytes of a city record.
-std::string recordKey(const std::string& state, const std::string& name) {
-    std::string key = state + name;
-    key.resize(CityKeyBytes, ' ');
+Key recordKey(const std::string& state, const std::string& name) {
+    Key key;
+    key.fill(' ');
+    std::memcpy(key.data(), state.data(), std::min(state.size(), std::size_t{havrel::CityStateBytes}));
+    std::memcpy(key.data() + havrel::CityStateBytes, name.data(), std::min(name.size(), std::size_t{CityNameBytes}));
     return key;
 }
 
-bool keyBefore(const std::string& a, const std::string& b) {
-    return havrel::compareNoCase(a.data(), b.data(), CityKeyBytes) < 0;
-}
+// The order of the lookups' search. The keys hold capitals only (states and
+// names are raised before they get here, and the abbreviations are
+// capitals), and with no "a" to "z" in either key compareNoCase orders bytes
+// as memcmp does, which is what this uses for speed.
+int compareKeys(const Key& a, const Key& b) { return std::memcmp(a.data(), b.data(), CityKeyBytes); }
 
 void appendCode(std::string& out, std::int32_t value) {
     havrel::Code code = havrel::encodeCode(value);
@@ -43,34 +49,56 @@ void appendCode(std::string& out, std::int32_t value) {
 
 Tables makeTables(const std::vector<ZipRow>& rows) {
     Tables tables;
-    // Every record key, with the names that were stored under it.
-    std::map<std::string, std::vector<std::string>, decltype(&keyBefore)> names(keyBefore);
-    std::vector<std::string> rowKeys;
-    rowKeys.reserve(rows.size());
+    std::vector<std::string> stored;
+    std::vector<Key> keys;
+    stored.reserve(rows.size());
+    keys.reserve(rows.size());
     for (const ZipRow& row : rows) {
-        std::string stored = shortenName(row.city);
-        rowKeys.push_back(recordKey(row.state, stored));
-        std::vector<std::string>& originals = names[rowKeys.back()];
-        if (std::find(originals.begin(), originals.end(), row.city) == originals.end()) {
-            originals.push_back(row.city);
-            if (stored != row.city) tables.shortened.push_back({row.state, row.city, stored, false});
-        }
+        stored.push_back(shortenName(row.city));
+        keys.push_back(recordKey(row.state, stored.back()));
     }
-    for (ShortenedName& name : tables.shortened) name.merged = names[recordKey(name.state, name.stored)].size() > 1;
+    // The rows in record order, and within a record by the name as listed,
+    // so that each record's names and each name's rows come together.
+    std::vector<std::uint32_t> order(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) order[r] = static_cast<std::uint32_t>(r);
+    // The first eight bytes of each key as a number that orders as they do,
+    // which settles most comparisons without looking at the rest.
+    std::vector<std::uint64_t> prefix(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t k = 0; k < 8; ++k) prefix[r] = prefix[r] << 8 | static_cast<unsigned char>(keys[r][k]);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (prefix[a] != prefix[b]) return prefix[a] < prefix[b];
+        int byKey = compareKeys(keys[a], keys[b]);
+        return byKey != 0 ? byKey < 0 : rows[a].city < rows[b].city;
+    });
+
+    std::vector<std::int32_t> cityOfRow(rows.size());
+    for (std::size_t at = 0; at < order.size();) {
+        // One record: the rows from at to next share its key.
+        std::size_t next = at;
+        std::size_t names = 0;
+        std::size_t firstShortened = tables.shortened.size();
+        const std::uint32_t first = order[at];
+        for (; next < order.size() && compareKeys(keys[order[next]], keys[first]) == 0; ++next) {
+            const std::uint32_t r = order[next];
+            if (next == at || rows[r].city != rows[order[next - 1]].city) {
+                ++names;
+                if (stored[r] != rows[r].city) tables.shortened.push_back({rows[r].state, rows[r].city, stored[r], false});
+            }
+            cityOfRow[r] = static_cast<std::int32_t>(tables.cities.size()) + 1;
+        }
+        for (std::size_t k = firstShortened; k < tables.shortened.size(); ++k) tables.shortened[k].merged = names > 1;
+        std::string name(keys[first].data() + havrel::CityStateBytes, CityNameBytes);
+        name.erase(name.find_last_not_of(' ') + 1);
+        tables.cities.push_back({std::string(keys[first].data(), havrel::CityStateBytes), name, 0});
+        at = next;
+    }
     std::sort(tables.shortened.begin(), tables.shortened.end(), [](const ShortenedName& a, const ShortenedName& b) {
         return std::tie(a.state, a.original) < std::tie(b.state, b.original);
     });
 
-    std::map<std::string, std::int32_t, decltype(&keyBefore)> number(keyBefore);
-    for (const auto& [key, originals] : names) {
-        number[key] = static_cast<std::int32_t>(tables.cities.size()) + 1;
-        std::string name = key.substr(havrel::CityStateBytes);
-        name.erase(name.find_last_not_of(' ') + 1);
-        tables.cities.push_back({key.substr(0, havrel::CityStateBytes), name, 0});
-    }
-
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        std::int32_t city = number[rowKeys[r]];
+        std::int32_t city = cityOfRow[r];
         if (!tables.ranges.empty() && tables.ranges.back().city == city && tables.ranges.back().end + 1 == rows[r].zip) {
             tables.ranges.back().end = rows[r].zip;
             continue;

@@ -1,5 +1,7 @@
 #include "csv.h"
 
+#include <utility>
+
 namespace keru {
 namespace {
 
@@ -16,6 +18,7 @@ public:
     // quoting is broken, after skipping to the next line.
     bool record(std::vector<std::string>& fields, std::string& what) {
         fields.clear();
+        tooLong_ = false;
         for (;;) {
             std::string field;
             if (peek() == '"') {
@@ -24,16 +27,29 @@ public:
                     return false;
                 }
             } else {
-                while (!done() && peek() != ',' && !atLineEnd()) {
-                    if (peek() == '"') {
-                        what = "quote inside an unquoted field";
-                        skipLine();
-                        return false;
-                    }
-                    field += text_[at_++];
+                // The field runs to the next comma, quote or line end.
+                std::size_t end = at_;
+                while (end < text_.size() && text_[end] != ',' && text_[end] != '"' && text_[end] != '\n') ++end;
+                if (end > at_ && end < text_.size() && text_[end] == '\n' && text_[end - 1] == '\r') --end;
+                std::string_view run = text_.substr(at_, end - at_);
+                at_ = end;  // a carriage return not before a line feed stays in the field
+                if (run.size() > MaxCsvField) {
+                    tooLong_ = true;
+                    run = run.substr(0, MaxCsvField);
+                }
+                field.assign(run);
+                if (peek() == '"') {
+                    what = "quote inside an unquoted field";
+                    skipLine();
+                    return false;
                 }
             }
             fields.push_back(std::move(field));
+            if (tooLong_) {
+                what = "a field longer than " + std::to_string(MaxCsvField) + " bytes";
+                skipLine();
+                return false;
+            }
             if (peek() == ',') {
                 ++at_;
                 continue;
@@ -79,32 +95,44 @@ private:
             } else if (ch == '\n') {
                 ++line_;
             }
-            field += ch;
+            append(field, ch);
         }
+    }
+    // Keeps at most MaxCsvField bytes of a field; one byte more marks it too long.
+    void append(std::string& field, char ch) {
+        if (field.size() < MaxCsvField) field += ch;
+        else tooLong_ = true;
     }
 
     std::string_view text_;
     std::size_t at_ = 0;
     int line_ = 1;
+    bool tooLong_ = false;
 };
 
 bool blank(const std::vector<std::string>& fields) { return fields.size() == 1 && fields[0].empty(); }
 
 }  // namespace
 
-std::vector<CsvRecord> readCsv(std::string_view text, std::vector<CsvProblem>& problems) {
-    std::vector<CsvRecord> records;
+void forEachCsvRecord(std::string_view text, std::vector<CsvProblem>& problems,
+                      const std::function<void(int line, const std::vector<std::string>& fields)>& take) {
     Reader reader(text);
+    std::vector<std::string> fields;
     while (!reader.done()) {
         int line = reader.line();
-        CsvRecord record{line, {}};
         std::string what;
-        if (!reader.record(record.fields, what)) {
+        if (!reader.record(fields, what)) {
             problems.push_back({line, what});
-        } else if (!blank(record.fields)) {
-            records.push_back(std::move(record));
+        } else if (!blank(fields)) {
+            take(line, fields);
         }
     }
+}
+
+std::vector<CsvRecord> readCsv(std::string_view text, std::vector<CsvProblem>& problems) {
+    std::vector<CsvRecord> records;
+    forEachCsvRecord(text, problems,
+                     [&](int line, const std::vector<std::string>& fields) { records.push_back({line, fields}); });
     return records;
 }
 

@@ -41,7 +41,7 @@ bool flush(Output& out) {
     return !out.failed;
 }
 
-void put(Output& out, std::string_view bytes) {
+void putSlowly(Output& out, std::string_view bytes) {
     while (!bytes.empty()) {
         if (out.used == out.buffer.size() && !flush(out)) return;
         std::size_t n = std::min(bytes.size(), out.buffer.size() - out.used);
@@ -49,11 +49,6 @@ void put(Output& out, std::string_view bytes) {
         out.used += n;
         bytes.remove_prefix(n);
     }
-}
-
-void put(Output& out, char byte) {
-    if (out.used == out.buffer.size() && !flush(out)) return;
-    out.buffer[out.used++] = byte;
 }
 
 bool flushAll() {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace keru {
@@ -25,10 +26,22 @@ Output& standardOutput();
 // standard output itself, so that messages stay in order with the rows.
 Output& standardError();
 
-void put(Output& out, std::string_view bytes);
-void put(Output& out, char byte);
 // Writes what is buffered; false when this or an earlier write failed.
 bool flush(Output& out);
+void putSlowly(Output& out, std::string_view bytes);
+
+inline void put(Output& out, std::string_view bytes) {
+    if (bytes.size() <= out.buffer.size() - out.used) {
+        std::memcpy(out.buffer.data() + out.used, bytes.data(), bytes.size());
+        out.used += bytes.size();
+    } else {
+        putSlowly(out, bytes);
+    }
+}
+inline void put(Output& out, char byte) {
+    if (out.used == out.buffer.size() && !flush(out)) return;
+    out.buffer[out.used++] = byte;
+}
 // Flushes standard output and then standard error; false if either failed,
 // having said so on standard error when that is still possible.
 bool flushAll();

@@ -233,9 +233,11 @@ bool queryZip(const std::string& zip, Output& out) {
         fail(zip, "not a five-digit ZIP code");
         return false;
     }
+    std::int32_t value = 0;
+    for (char digit : zip) value = value * 10 + (digit - '0');
     havrel::Code cityIndex{};
     std::int32_t probe = 0;
-    switch (havrel::searchZipRanges(file.reader, file.shape, havrel::encodeCode(std::stoi(zip)), probe, cityIndex)) {
+    switch (havrel::searchZipRanges(file.reader, file.shape, havrel::encodeCode(value), probe, cityIndex)) {
         case havrel::SearchOutcome::NotFound:
             fail(zip, "no such ZIP code");
             return false;
@@ -250,7 +252,7 @@ bool queryZip(const std::string& zip, Output& out) {
         fail(zip, std::string("its city record is missing from ") + dataPath());
         return false;
     }
-    putRecord(out, std::stoi(zip), record.data());
+    putRecord(out, value, record.data());
     return true;
 }
 
