@@ -10,8 +10,10 @@
 #include <cstring>
 #include <tuple>
 
+#include "echo.h"
 #include "names.h"
 #include "postal/data_format.h"
+#include "temporary.h"
 
 namespace keru {
 namespace {
@@ -134,13 +136,17 @@ std::string dataFileBytes(const Tables& tables) {
     return out;
 }
 
+bool isSameFile(const std::string& a, const std::string& b) {
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& problem) {
-    std::string temporary = path + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        problem = "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    removeLeftovers(path);
+    std::string temporary;
+    int fd = createTemporary(path, temporary, problem);
+    if (fd < 0) return false;
     // mkstemp makes the file private; give it the mode a new file would get.
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -152,12 +158,17 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, std:
         if (written) done += static_cast<std::size_t>(n);
     }
     written = written && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        problem = "cannot write " + path + ": " + std::strerror(errno);
+        problem = "cannot write " + echoed(path) + ": " + std::strerror(errno);
         ::unlink(temporary.c_str());
+        ::close(fd);
+        releaseTemporary();
         return false;
     }
+    // The lock goes with the descriptor, after the rename: until then a
+    // build beside this one takes the file for one in use.
+    releaseTemporary();
+    ::close(fd);
     return true;
 }
 

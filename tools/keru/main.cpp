@@ -59,8 +59,10 @@ const Command Commands[] = {
      "Verifies every rule the lookups rely on: counts, file length, both tables\n"
      "in order, ranges that do not overlap, indexes that name records, ZIP codes\n"
      "up to 99999, code digits where numbers are read, no byte 13 or 26 in a\n"
-     "state or name. Prints each fault with its record numbers on standard\n"
-     "error and exits 1; prints one summary line and exits 0 when there is none.\n",
+     "state or name; and that build would write every byte the same from the\n"
+     "list dump gives, so that dump then build gives the file back. Prints each\n"
+     "fault with its record numbers on standard error and exits 1; prints one\n"
+     "summary line and exits 0 when there is none.\n",
      runCheck},
     {"dump", "dump FILE",
      "Writes a valid data file back out as a ZIP list that build accepts:\n"
@@ -161,6 +163,8 @@ int runBuild(const std::vector<std::string>& args) {
     if (parsed.operands.size() != 1) return misuse("build takes one ZIP list");
     if (parsed.file.empty()) return misuse("build needs -o OUT.dat");
     const std::string& input = parsed.operands[0];
+    if (keru::isSameFile(input, parsed.file))
+        return failure(keru::echoed(parsed.file) + " is the ZIP list itself; nothing written");
 
     std::string text, problem;
     if (!keru::readZipListFile(input, text, problem)) return failure(problem);
@@ -168,8 +172,8 @@ int runBuild(const std::vector<std::string>& args) {
     std::vector<keru::ZipRow> rows = keru::readZipList(input, text, problems);
     for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
     if (!problems.empty())
-        return failure(std::to_string(problems.size()) + " fault(s) in " + input + "; nothing written");
-    if (rows.empty()) return failure(input + " holds no ZIP code; nothing written");
+        return failure(std::to_string(problems.size()) + " fault(s) in " + keru::echoed(input) + "; nothing written");
+    if (rows.empty()) return failure(keru::echoed(input) + " holds no ZIP code; nothing written");
 
     keru::Tables tables = keru::makeTables(rows);
     if (!keru::writeFileAtomically(parsed.file, keru::dataFileBytes(tables), problem)) return failure(problem);
@@ -182,7 +186,7 @@ int runBuild(const std::vector<std::string>& args) {
         }
         std::printf("%zu names shortened, %zu of them merged with another; %s: %zu ZIP codes, %zu zip ranges, "
                     "%zu cities\n",
-                    tables.shortened.size(), merged, parsed.file.c_str(), rows.size(), tables.ranges.size(),
+                    tables.shortened.size(), merged, keru::echoed(parsed.file).c_str(), rows.size(), tables.ranges.size(),
                     tables.cities.size());
     }
     return Success;
@@ -204,9 +208,11 @@ bool loadValid(const std::vector<std::string>& args, std::string& path, std::str
         return false;
     }
     std::vector<std::string> faults = keru::checkDataFile(bytes);
-    for (const std::string& fault : faults) std::fprintf(stderr, "%s: %s\n", path.c_str(), fault.c_str());
+    if (faults.empty()) faults = keru::checkRebuildable(bytes);
+    const std::string shown = keru::echoed(path);
+    for (const std::string& fault : faults) std::fprintf(stderr, "%s: %s\n", shown.c_str(), fault.c_str());
     if (!faults.empty()) {
-        std::fprintf(stderr, "keru: %s: %zu fault(s)\n", path.c_str(), faults.size());
+        std::fprintf(stderr, "keru: %s: %zu fault(s)\n", shown.c_str(), faults.size());
         return false;
     }
     status = Success;
@@ -217,7 +223,7 @@ int runCheck(const std::vector<std::string>& args) {
     std::string path, bytes;
     int status = Success;
     if (loadValid(args, path, bytes, status))
-        std::printf("%s: valid: %s\n", path.c_str(), keru::describeDataFile(bytes).c_str());
+        std::printf("%s: valid: %s\n", keru::echoed(path).c_str(), keru::describeDataFile(bytes).c_str());
     return status;
 }
 
