@@ -51,41 +51,60 @@ void appendCode(std::string& out, std::int32_t value) {
 
 Tables makeTables(const std::vector<ZipRow>& rows) {
     Tables tables;
-    std::vector<std::string> stored;
+    // Each row's name as stored: its own name, or one of the shortened ones.
+    std::vector<std::string> shortNames;
+    std::vector<const std::string*> stored;
     std::vector<Key> keys;
     stored.reserve(rows.size());
     keys.reserve(rows.size());
     for (const ZipRow& row : rows) {
-        stored.push_back(shortenName(row.city));
-        keys.push_back(recordKey(row.state, stored.back()));
+        if (row.city.size() <= NameWidth) {
+            stored.push_back(&row.city);
+        } else {
+            shortNames.push_back(shortenName(row.city));
+            stored.push_back(nullptr);  // pointed at shortNames below, once it stops growing
+        }
+        keys.push_back(recordKey(row.state, stored.back() ? *stored.back() : shortNames.back()));
     }
+    for (std::size_t r = 0, k = 0; r < rows.size(); ++r)
+        if (!stored[r]) stored[r] = &shortNames[k++];
     // The rows in record order, and within a record by the name as listed,
-    // so that each record's names and each name's rows come together.
-    std::vector<std::uint32_t> order(rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r) order[r] = static_cast<std::uint32_t>(r);
-    // The first eight bytes of each key as a number that orders as they do,
-    // which settles most comparisons without looking at the rest.
-    std::vector<std::uint64_t> prefix(rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (std::size_t k = 0; k < 8; ++k) prefix[r] = prefix[r] << 8 | static_cast<unsigned char>(keys[r][k]);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        if (prefix[a] != prefix[b]) return prefix[a] < prefix[b];
-        int byKey = compareKeys(keys[a], keys[b]);
-        return byKey != 0 ? byKey < 0 : rows[a].city < rows[b].city;
+    // so that each record's names and each name's rows come together. Each
+    // row is sorted with the first eight bytes of its key as a number that
+    // orders as they do, which settles most comparisons in one step and
+    // without looking elsewhere in memory.
+    struct Sorted {
+        std::uint64_t prefix;
+        std::uint32_t row;
+    };
+    std::vector<Sorted> sorted(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::uint64_t prefix = 0;
+        for (std::size_t k = 0; k < 8; ++k) prefix = prefix << 8 | static_cast<unsigned char>(keys[r][k]);
+        sorted[r] = {prefix, static_cast<std::uint32_t>(r)};
+    }
+    std::sort(sorted.begin(), sorted.end(), [&](const Sorted& a, const Sorted& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        int byKey = compareKeys(keys[a.row], keys[b.row]);
+        return byKey != 0 ? byKey < 0 : rows[a.row].city < rows[b.row].city;
     });
+    auto sameKey = [&](const Sorted& a, const Sorted& b) {
+        return a.prefix == b.prefix && compareKeys(keys[a.row], keys[b.row]) == 0;
+    };
 
     std::vector<std::int32_t> cityOfRow(rows.size());
-    for (std::size_t at = 0; at < order.size();) {
+    for (std::size_t at = 0; at < sorted.size();) {
         // One record: the rows from at to next share its key.
         std::size_t next = at;
         std::size_t names = 0;
         std::size_t firstShortened = tables.shortened.size();
-        const std::uint32_t first = order[at];
-        for (; next < order.size() && compareKeys(keys[order[next]], keys[first]) == 0; ++next) {
-            const std::uint32_t r = order[next];
-            if (next == at || rows[r].city != rows[order[next - 1]].city) {
+        const std::uint32_t first = sorted[at].row;
+        for (; next < sorted.size() && sameKey(sorted[next], sorted[at]); ++next) {
+            const std::uint32_t r = sorted[next].row;
+            if (next == at || rows[r].city != rows[sorted[next - 1].row].city) {
                 ++names;
-                if (stored[r] != rows[r].city) tables.shortened.push_back({rows[r].state, rows[r].city, stored[r], false});
+                if (*stored[r] != rows[r].city)
+                    tables.shortened.push_back({rows[r].state, rows[r].city, *stored[r], false});
             }
             cityOfRow[r] = static_cast<std::int32_t>(tables.cities.size()) + 1;
         }
@@ -128,9 +147,9 @@ std::string dataFileBytes(const Tables& tables) {
     appendCode(out, static_cast<std::int32_t>(tables.cities.size()));
     out.append(havrel::CityRecordBytes - havrel::CodeBytes, ' ');
     for (const City& city : tables.cities) {
-        std::string name = city.name;
-        name.resize(CityNameBytes, ' ');
-        out += city.state + name;
+        out += city.state;
+        out += city.name;
+        out.append(CityNameBytes - std::min(city.name.size(), std::size_t{CityNameBytes}), ' ');
         appendCode(out, city.zipIndex);
     }
     return out;

@@ -17,10 +17,14 @@ public:
     // Reads one record from the current position; false (with what) when its
     // quoting is broken, after skipping to the next line.
     bool record(std::vector<std::string>& fields, std::string& what) {
-        fields.clear();
+        // The strings of the last record are reused, so that a record costs
+        // no allocation unless it has a field longer than those before.
+        std::size_t count = 0;
         tooLong_ = false;
         for (;;) {
-            std::string field;
+            if (count == fields.size()) fields.emplace_back();
+            std::string& field = fields[count++];
+            field.clear();
             if (peek() == '"') {
                 if (!quoted(field, what)) {
                     skipLine();
@@ -44,7 +48,6 @@ public:
                     return false;
                 }
             }
-            fields.push_back(std::move(field));
             if (tooLong_) {
                 what = "a field longer than " + std::to_string(MaxCsvField) + " bytes";
                 skipLine();
@@ -56,6 +59,7 @@ public:
             }
             if (done() || atLineEnd()) {
                 endLine();
+                fields.resize(count);
                 return true;
             }
             what = "text after a closing quote";
