@@ -124,6 +124,9 @@ std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view te
     }
     problems.insert(problems.end(), rowProblems.begin(), rowProblems.end());
 
+    // Most lists come in ZIP order already, and are given back as read.
+    if (std::is_sorted(read.begin(), read.end(), [](const ZipRow& a, const ZipRow& b) { return a.zip < b.zip; }))
+        return read;
     std::vector<ZipRow> rows;
     rows.reserve(read.size());
     for (std::int32_t index : firstRow)
