@@ -74,5 +74,39 @@ TEST(QueryInput, EachLineIsAnsweredBeforeTheNextIsRead) {
     havrel::fixture::removeTree(dir);
 }
 
+TEST(QueryInput, AFileCutShortWhileItIsReadEndsWithALine) {
+    std::string dir = havrel::fixture::makeTempDir();
+    havrel::fixture::writeFile(dir + "/s.csv", test::SampleCsv);
+    ASSERT_EQ(test::runKeru({"build", "s.csv", "-o", "s.dat"}, dir).status, 0);
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        ::close(in[1]);
+        ::close(out[0]);
+        if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        ::execl(KERU_BINARY, KERU_BINARY, "zip", "-f", "s.dat", "-", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ASSERT_EQ(::write(in[1], "00501\n", 6), 6);
+    EXPECT_EQ(readUntil(out[0], "\n"), "00501,HOLTSVILLE,NY\n");
+    ASSERT_EQ(::truncate((dir + "/s.dat").c_str(), 0), 0);  // in place: the mapping loses its pages
+    ASSERT_EQ(::write(in[1], "99999\n", 6), 6);
+    EXPECT_EQ(readUntil(out[0], "read\n"), "keru: s.dat: the data file changed while it was read\n");
+    ::close(in[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    ::close(out[0]);
+    havrel::fixture::removeTree(dir);
+}
+
 }  // namespace
 }  // namespace keru

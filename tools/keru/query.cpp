@@ -1,6 +1,7 @@
 #include "query.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,29 @@ struct QueryFile {
     havrel::DataShape shape{};
 };
 QueryFile file;
+
+// A mapped file cut short while it is read (truncated in place rather than
+// replaced) makes the next read of a page past its new end raise SIGBUS.
+// That ends keru with one line and status 1, like any other unreadable
+// file, rather than with a crash; the line is made when the file is mapped.
+std::array<char, 512> changedMessage{};
+std::size_t changedLength = 0;
+
+void fileChanged(int) {
+    // Standard output holds only whole rows; they are dropped with the rest.
+    (void)!::write(STDERR_FILENO, changedMessage.data(), changedLength);
+    ::_exit(1);
+}
+
+void catchTheFileChanging(const std::string& shown) {
+    std::string line = "keru: " + shown.substr(0, changedMessage.size() - 64) + ": the data file changed while it was read\n";
+    std::memcpy(changedMessage.data(), line.data(), line.size());
+    changedLength = line.size();
+    struct sigaction handler {};
+    handler.sa_handler = fileChanged;
+    sigemptyset(&handler.sa_mask);
+    ::sigaction(SIGBUS, &handler, nullptr);
+}
 
 std::string dataPath() { return echoed(file.path); }
 
@@ -199,6 +223,7 @@ bool openForQueries(const std::string& path) {
         file.bytes = {nullptr, 0};
     }
     ::close(fd);
+    catchTheFileChanging(dataPath());
     file.reader = havrel::memoryReader(file.bytes);
     havrel::DataFault fault;
     if (!havrel::readDataShape(file.reader, file.bytes.size, file.shape, fault)) {
