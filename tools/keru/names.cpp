@@ -85,6 +85,7 @@ void abbreviate(Words& words, std::size_t at, std::size_t count, std::string_vie
 
 std::string normaliseName(std::string_view cp437) {
     std::string out;
+    out.reserve(cp437.size());
     bool pendingSpace = false;
     for (char ch : cp437) {
         if (ch == ' ') {
@@ -95,7 +96,8 @@ std::string normaliseName(std::string_view cp437) {
         pendingSpace = false;
         out += ch;
     }
-    return toCapitals(out);
+    raiseToCapitals(out);
+    return out;
 }
 
 std::string shortenName(const std::string& name) {

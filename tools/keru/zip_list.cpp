@@ -16,14 +16,15 @@ namespace {
 constexpr std::array<std::string_view, 3> Columns = {"zip", "city", "state"};
 enum Column { ZipColumn, CityColumn, StateColumn };
 
-std::string trimmed(std::string_view text) {
+std::string_view trimmed(std::string_view text) {
     std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
     std::size_t last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
+    return text.substr(first, last - first + 1);
 }
 
-std::string lowered(std::string text) {
+std::string lowered(std::string_view view) {
+    std::string text(view);
     for (char& ch : text)
         if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
     return text;
@@ -79,7 +80,7 @@ std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view te
             return;
         }
         bool good = true;
-        std::string zip = trimmed(fields[where[ZipColumn]]);
+        std::string_view zip = trimmed(fields[where[ZipColumn]]);
         if (!allOf(zip, 5, isDigit)) {
             report(line, "ZIP code \"" + echoed(zip) + "\" is not five digits");
             good = false;
@@ -93,7 +94,7 @@ std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view te
             report(line, "empty city name");
             good = false;
         }
-        std::string state = trimmed(fields[where[StateColumn]]);
+        std::string_view state = trimmed(fields[where[StateColumn]]);
         if (!allOf(state, 2, isLetter)) {
             report(line, "state \"" + echoed(state) + "\" is not two letters");
             good = false;
@@ -111,7 +112,7 @@ std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view te
         }
         const ZipRow& earlier = read[static_cast<std::size_t>(first)];
         if (earlier.city != row.city || earlier.state != row.state)
-            report(line, "ZIP code " + zip + " is given again with another city (line " +
+            report(line, "ZIP code " + std::string(zip) + " is given again with another city (line " +
                              std::to_string(earlier.line) + ": " + toUtf8(earlier.city) + ", " + earlier.state + ")");
     });
 
