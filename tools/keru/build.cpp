@@ -36,11 +36,10 @@ Key recordKey(const std::string& state, const std::string& name) {
     return key;
 }
 
-// The order of the lookups' search. The keys hold capitals only (states and
-// names are raised before they get here, and the abbreviations are
-// capitals), and with no "a" to "z" in either key compareNoCase orders bytes
-// as memcmp does, which is what this uses for speed.
-int compareKeys(const Key& a, const Key& b) { return std::memcmp(a.data(), b.data(), CityKeyBytes); }
+// Keys are sorted as their bytes order, unsigned. That is the lookups'
+// order: the keys hold capitals only (states and names are raised before
+// they get here, and the abbreviations are capitals), and with no "a" to "z"
+// in either key compareNoCase orders bytes as memcmp does.
 
 void appendCode(std::string& out, std::int32_t value) {
     havrel::Code code = havrel::encodeCode(value);
@@ -68,29 +67,42 @@ Tables makeTables(const std::vector<ZipRow>& rows) {
     }
     for (std::size_t r = 0, k = 0; r < rows.size(); ++r)
         if (!stored[r]) stored[r] = &shortNames[k++];
-    // The rows in record order, and within a record by the name as listed,
-    // so that each record's names and each name's rows come together. Each
-    // row is sorted with the first eight bytes of its key as a number that
-    // orders as they do, which settles most comparisons in one step and
-    // without looking elsewhere in memory.
+    // The rows in record order, so that each record's rows come together.
+    // A name that fits is the record's own name, so all the rows of a record
+    // that kept their names have one name between them; the shortened ones
+    // (a name longer than the record holds) follow them, by the name as
+    // listed, so that each of those names' rows come together too. Each row
+    // is sorted with its key as three numbers that order as its bytes do, so
+    // that the sort compares numbers side by side in memory.
+    constexpr std::uint32_t ShortenedBit = 1u << 31;
+    static_assert(havrel::MaxZipCode < ShortenedBit, "a row number never reaches the bit");
     struct Sorted {
-        std::uint64_t prefix;
-        std::uint32_t row;
+        std::uint64_t high, middle;  // key bytes 0 to 7 and 8 to 15
+        std::uint32_t low;           // key bytes 16 to 19
+        std::uint32_t row;           // with ShortenedBit for a shortened name
+        bool sameKey(const Sorted& other) const {
+            return high == other.high && middle == other.middle && low == other.low;
+        }
+    };
+    auto bigEndian = [](const char* bytes, std::size_t count) {
+        std::uint64_t value = 0;
+        for (std::size_t k = 0; k < count; ++k) value = value << 8 | static_cast<unsigned char>(bytes[k]);
+        return value;
     };
     std::vector<Sorted> sorted(rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        std::uint64_t prefix = 0;
-        for (std::size_t k = 0; k < 8; ++k) prefix = prefix << 8 | static_cast<unsigned char>(keys[r][k]);
-        sorted[r] = {prefix, static_cast<std::uint32_t>(r)};
+        const char* key = keys[r].data();
+        sorted[r] = {bigEndian(key, 8), bigEndian(key + 8, 8), static_cast<std::uint32_t>(bigEndian(key + 16, 4)),
+                     static_cast<std::uint32_t>(r) | (rows[r].city.size() > NameWidth ? ShortenedBit : 0)};
     }
+    static_assert(CityKeyBytes == 20, "three numbers hold the key");
     std::sort(sorted.begin(), sorted.end(), [&](const Sorted& a, const Sorted& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        int byKey = compareKeys(keys[a.row], keys[b.row]);
-        return byKey != 0 ? byKey < 0 : rows[a.row].city < rows[b.row].city;
+        if (a.high != b.high) return a.high < b.high;
+        if (a.middle != b.middle) return a.middle < b.middle;
+        if (a.low != b.low) return a.low < b.low;
+        if ((a.row & ShortenedBit) != (b.row & ShortenedBit)) return (a.row & ShortenedBit) == 0;
+        return (a.row & ShortenedBit) != 0 && rows[a.row & ~ShortenedBit].city < rows[b.row & ~ShortenedBit].city;
     });
-    auto sameKey = [&](const Sorted& a, const Sorted& b) {
-        return a.prefix == b.prefix && compareKeys(keys[a.row], keys[b.row]) == 0;
-    };
 
     std::vector<std::int32_t> cityOfRow(rows.size());
     for (std::size_t at = 0; at < sorted.size();) {
@@ -98,20 +110,23 @@ Tables makeTables(const std::vector<ZipRow>& rows) {
         std::size_t next = at;
         std::size_t names = 0;
         std::size_t firstShortened = tables.shortened.size();
-        const std::uint32_t first = sorted[at].row;
-        for (; next < sorted.size() && sameKey(sorted[next], sorted[at]); ++next) {
-            const std::uint32_t r = sorted[next].row;
-            if (next == at || rows[r].city != rows[sorted[next - 1].row].city) {
+        const std::int32_t city = static_cast<std::int32_t>(tables.cities.size()) + 1;
+        for (; next < sorted.size() && sorted[next].sameKey(sorted[at]); ++next) {
+            const std::uint32_t r = sorted[next].row & ~ShortenedBit;
+            cityOfRow[r] = city;
+            if (next > at && (sorted[next].row & ShortenedBit) == 0) continue;  // the record's own name again
+            if (next == at || (sorted[next - 1].row & ShortenedBit) == 0 ||
+                rows[r].city != rows[sorted[next - 1].row & ~ShortenedBit].city) {
                 ++names;
-                if (*stored[r] != rows[r].city)
+                if (sorted[next].row & ShortenedBit)
                     tables.shortened.push_back({rows[r].state, rows[r].city, *stored[r], false});
             }
-            cityOfRow[r] = static_cast<std::int32_t>(tables.cities.size()) + 1;
         }
         for (std::size_t k = firstShortened; k < tables.shortened.size(); ++k) tables.shortened[k].merged = names > 1;
-        std::string name(keys[first].data() + havrel::CityStateBytes, CityNameBytes);
+        const Key& key = keys[sorted[at].row & ~ShortenedBit];
+        std::string name(key.data() + havrel::CityStateBytes, CityNameBytes);
         name.erase(name.find_last_not_of(' ') + 1);
-        tables.cities.push_back({std::string(keys[first].data(), havrel::CityStateBytes), name, 0});
+        tables.cities.push_back({std::string(key.data(), havrel::CityStateBytes), name, 0});
         at = next;
     }
     std::sort(tables.shortened.begin(), tables.shortened.end(), [](const ShortenedName& a, const ShortenedName& b) {
