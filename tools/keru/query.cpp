@@ -290,24 +290,22 @@ bool queryCity(const std::string& stateText, const std::string& prefix, bool all
     const std::string spelled = *typed;
     if (typed->size() > NameWidth) typed = shortenName(normaliseName(*typed));
     std::string key = stateText + *typed;
-    std::int32_t firstOfState = 0;
-    if (!findState(stateText, query, firstOfState)) return false;
 
     std::int32_t probe = 0;
     std::int32_t match = 0;
     havrel::CityKey found{};
     havrel::Code zipIndex{};
-    switch (havrel::searchCities(file.reader, file.shape, key.c_str(), static_cast<std::int16_t>(key.size()), probe,
-                                 match, found, zipIndex)) {
-        case havrel::SearchOutcome::NotFound:
-            return printSpelledOtherwise(stateText, spelled, firstOfState, all, query, out);
-        case havrel::SearchOutcome::ReadFailed:
-            fail(query, std::string("cannot read ") + dataPath());
-            return false;
-        case havrel::SearchOutcome::Found:
-            break;
+    const havrel::SearchOutcome outcome = havrel::searchCities(
+        file.reader, file.shape, key.c_str(), static_cast<std::int16_t>(key.size()), probe, match, found, zipIndex);
+    if (outcome == havrel::SearchOutcome::ReadFailed) {
+        fail(query, std::string("cannot read ") + dataPath());
+        return false;
     }
-    if (!all) {
+    // What the form's search finds needs no second search: a batch of
+    // queries that all find their city costs one search each. A key begins
+    // with its state, so a state the file lacks always comes here as not
+    // found, and is named below.
+    if (!all && outcome == havrel::SearchOutcome::Found) {
         std::int32_t zip = 0;
         if (havrel::readZipOfCity(file.reader, file.shape, zipIndex, zip) != havrel::ZipOfCity::Found) {
             fail(query, std::string("its zip range record is missing from ") + dataPath());
@@ -316,6 +314,8 @@ bool queryCity(const std::string& stateText, const std::string& prefix, bool all
         putRecord(out, zip, found.data());
         return true;
     }
+    std::int32_t firstOfState = 0;
+    if (!findState(stateText, query, firstOfState)) return false;
     // Every city the name as typed finds is among those its spellings find.
     return printSpelledOtherwise(stateText, spelled, firstOfState, all, query, out);
 }
