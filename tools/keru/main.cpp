@@ -369,9 +369,13 @@ int runZip(const std::vector<std::string>& args) {
     if (!parse(args, "-f", {"--prefix", "--json", "--header", "--keep-misses"}, parsed, status)) return status;
     if (parsed.operands.empty()) return misuse("zip needs a ZIP code, or - to read them");
     if (!setOutput(parsed, status)) return status;
-    return runQueries(parsed, [](const std::string& zip, const Parsed& options) {
-        bool found = options.has("--prefix") ? keru::queryZipPrefix(zip, keru::standardOutput()) : keru::queryZip(zip, keru::standardOutput());
-        return keru::keepZipMiss(found, keru::standardOutput(), zip);
+    // Asked once, not for each of a batch's queries.
+    static bool byPrefix = false;
+    byPrefix = parsed.has("--prefix");
+    return runQueries(parsed, [](const std::string& zip, const Parsed&) {
+        keru::Output& out = keru::standardOutput();
+        bool found = byPrefix ? keru::queryZipPrefix(zip, out) : keru::queryZip(zip, out);
+        return keru::keepZipMiss(found, out, zip);
     });
 }
 
