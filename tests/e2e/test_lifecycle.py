@@ -85,7 +85,11 @@ class GivenBack(unittest.TestCase):
                 directory = tempfile.mkdtemp(prefix="havrel-data-")
                 self.addCleanup(shutil.rmtree, directory, True)
                 harness.write_sample_data(directory)
-                t = harness.Terminal(["env", "TERM=" + term, harness.HAVREL], cwd=directory)
+                # The shell lingers after havrel ends so that tmux has read the
+                # line before the pane's terminal closes; under load a line written
+                # just before the close was sometimes never shown.
+                t = harness.Terminal(["sh", "-c", 'TERM="$1" "$2"; s=$?; sleep 0.3; exit $s', "sh", term,
+                                      harness.HAVREL], cwd=directory)
                 t.start()
                 self.addCleanup(t.close)
                 self.assertEqual(t.exit_status(), 1)
