@@ -21,20 +21,4 @@ Code encodeCode(std::int32_t n) {
             static_cast<std::uint8_t>(d2 + CodeDigitOffset)};
 }
 
-namespace {
-constexpr int fold(int byte) { return byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte; }
-}  // namespace
-
-std::int16_t compareNoCase(const void* a, const void* b, std::int16_t count) {
-    auto* left = static_cast<const std::uint8_t*>(a);
-    auto* right = static_cast<const std::uint8_t*>(b);
-    for (std::int16_t k = 0; k < count; ++k) {
-        if (left[k] == 0) return static_cast<std::int16_t>(0 - right[k]);
-        int l = fold(left[k]);
-        int r = fold(right[k]);
-        if (l != r) return static_cast<std::int16_t>(l - r);
-    }
-    return 0;
-}
-
 }  // namespace havrel

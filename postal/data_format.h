@@ -67,6 +67,18 @@ Code encodeCode(std::int32_t n);
 // Compares count bytes with "a".."z" folded to capitals, bytes unsigned.
 // A zero byte in a ends the comparison (result 0 - b[k]); negative when a
 // sorts first, positive when b does.
-std::int16_t compareNoCase(const void* a, const void* b, std::int16_t count);
+// Defined here so that the searches, which compare at every probe, inline it.
+inline std::int16_t compareNoCase(const void* a, const void* b, std::int16_t count) {
+    auto fold = [](int byte) { return byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte; };
+    auto* left = static_cast<const std::uint8_t*>(a);
+    auto* right = static_cast<const std::uint8_t*>(b);
+    for (std::int16_t k = 0; k < count; ++k) {
+        if (left[k] == 0) return static_cast<std::int16_t>(0 - right[k]);
+        int l = fold(left[k]);
+        int r = fold(right[k]);
+        if (l != r) return static_cast<std::int16_t>(l - r);
+    }
+    return 0;
+}
 
 }  // namespace havrel

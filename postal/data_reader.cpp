@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "postal/data_format.h"
 #include "postal/file_io.h"
 
 namespace havrel {
@@ -12,7 +13,15 @@ std::int32_t readMemory(void* context, std::int64_t offset, void* buffer, std::i
     if (offset < 0 || count <= 0 || offset >= bytes.size) return 0;
     std::int64_t available = bytes.size - offset;
     auto n = static_cast<std::int32_t>(available < count ? available : count);
-    std::memcpy(buffer, bytes.data + offset, static_cast<std::size_t>(n));
+    // The searches read one record at a time: copies of those sizes known
+    // here cost a few moves instead of a call.
+    const std::uint8_t* in = bytes.data + offset;
+    switch (n) {
+        case ZipRecordBytes: std::memcpy(buffer, in, ZipRecordBytes); break;
+        case CityRecordBytes: std::memcpy(buffer, in, CityRecordBytes); break;
+        case CodeBytes: std::memcpy(buffer, in, CodeBytes); break;
+        default: std::memcpy(buffer, in, static_cast<std::size_t>(n)); break;
+    }
     return n;
 }
 

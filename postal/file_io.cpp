@@ -9,15 +9,34 @@
 
 namespace havrel {
 
-std::int16_t openReadOnly(const char* path) {
+int openRegularFile(const char* path, bool& notRegular) {
+    notRegular = false;
     int fd;
     do {
-        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
-    // A directory opens on Linux but is no data file.
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || fd > std::numeric_limits<std::int16_t>::max()) {
+    if (::fstat(fd, &info) != 0) {
+        int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        notRegular = true;
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+std::int16_t openReadOnly(const char* path) {
+    bool notRegular = false;
+    int fd = openRegularFile(path, notRegular);
+    if (fd < 0) return -1;
+    if (fd > std::numeric_limits<std::int16_t>::max()) {
         ::close(fd);
         return -1;
     }

@@ -9,6 +9,15 @@
 
 namespace havrel {
 
+// Opens path read-only if it is a regular file, and never waits doing so: a
+// FIFO, a device or a directory is opened without blocking, seen by fstat
+// and closed again (a FIFO without a writer would otherwise hang the open,
+// and its reads). Gives the descriptor, or -1 with errno set; notRegular
+// tells a file that opened but is not a regular file. Both programs open
+// their data file through this and nothing else.
+int openRegularFile(const char* path, bool& notRegular);
+
+// openRegularFile as a small handle, -1 for every failure.
 std::int16_t openReadOnly(const char* path);
 // Reads up to count bytes at offset with one positioned read (more only when
 // the system delivers fewer bytes than asked before the end); the position

@@ -85,7 +85,12 @@ class GivenBack(unittest.TestCase):
                 directory = tempfile.mkdtemp(prefix="havrel-data-")
                 self.addCleanup(shutil.rmtree, directory, True)
                 harness.write_sample_data(directory)
-                t = harness.Terminal(["env", "TERM=" + term, harness.HAVREL], cwd=directory)
+                # havrel refuses at once, before the pane has settled: a line
+                # written then was sometimes lost (the pane is resized once it
+                # starts, and it keeps no history). A shell that waits a moment
+                # before and after keeps havrel's status and lets tmux show it.
+                t = harness.Terminal(["sh", "-c", 'sleep 0.3; TERM="$1" "$2"; s=$?; sleep 0.3; exit $s', "sh",
+                                      term, harness.HAVREL], cwd=directory)
                 t.start()
                 self.addCleanup(t.close)
                 self.assertEqual(t.exit_status(), 1)

@@ -45,6 +45,31 @@ TEST(Build, DumpGivesTheNormalisedListAndBuildingThatGivesTheSameBytes) {
     EXPECT_EQ(dataFileBytes(tablesOf(dumped)), bytes);
 }
 
+TEST(Build, NamesThatBecomeOneRecordAreOneCityWhateverTheirOrder) {
+    // Cut to the same 18 letters: with a name that fits (MN), only long ones
+    // (WI), and one alone (NY); listed out of order and apart.
+    Tables tables = tablesOf("zip,city,state\n"
+                             "00003,Abcdefghijklmnopqrs,MN\n"
+                             "00001,Abcdefghijklmnopqr,MN\n"
+                             "00005,Abcdefghijklmnopqrs,WI\n"
+                             "00008,Zyxwvutsrqponmlkjih,NY\n"
+                             "00002,abcdefghijklmnopqrs,mn\n"
+                             "00004,Abcdefghijklmnopqrt,MN\n"
+                             "00006,Abcdefghijklmnopqrst,MN\n"
+                             "00007,Abcdefghijklmnopqrt,WI\n");
+    ASSERT_EQ(tables.cities.size(), 3u);
+    EXPECT_EQ(tables.cities[0].state + " " + tables.cities[0].name, "MN ABCDEFGHIJKLMNOPQR");
+    EXPECT_EQ(tables.cities[1].state + " " + tables.cities[1].name, "NY ZYXWVUTSRQPONMLKJI");
+    EXPECT_EQ(tables.cities[2].state + " " + tables.cities[2].name, "WI ABCDEFGHIJKLMNOPQR");
+    ASSERT_EQ(tables.ranges.size(), 5u);  // 1-4 MN, 5 WI, 6 MN, 7 WI, 8 NY
+    std::vector<std::string> shortened;
+    for (const ShortenedName& name : tables.shortened)
+        shortened.push_back(name.state + " " + name.original + (name.merged ? " merged" : ""));
+    EXPECT_EQ(shortened, (std::vector<std::string>{"MN ABCDEFGHIJKLMNOPQRS merged", "MN ABCDEFGHIJKLMNOPQRST merged",
+                                                   "MN ABCDEFGHIJKLMNOPQRT merged", "NY ZYXWVUTSRQPONMLKJIH",
+                                                   "WI ABCDEFGHIJKLMNOPQRS merged", "WI ABCDEFGHIJKLMNOPQRT merged"}));
+}
+
 TEST(Build, ASingleRowMakesOneRangeAndOneCity) {
     EXPECT_EQ(dataFileBytes(tablesOf("zip,city,state\n12345,Solo,TX\n")),
               havrel::fixture::dataFileBytes({{12345, 12345, 1}}, {{"TX", "SOLO", 1}}));

@@ -275,7 +275,7 @@ TEST_F(Scripts, KeptMissesKeepOutputLineForLineWithInput) {
         {{"zip", "-f", "sample.dat", "--keep-misses", "-"}, zips, 1,
          "00501,HOLTSVILLE,NY\n,,\n00504,,\nabc,,\n00501,HOLTSVILLE,NY\n9" + Fffd + "[J,,\n00000,ALPHA,NY\n",
          "keru: 00504: no such ZIP code\nkeru: abc: not a five-digit ZIP code\n"
-         "keru: 9\x1b[J: not a five-digit ZIP code\n"},
+         "keru: 9\\x1b[J: not a five-digit ZIP code\n"},
         {{"zip", "-f", "sample.dat", "--keep-misses", "--json", "-"}, zips, 1,
          "{\"zip\":\"00501\",\"city\":\"HOLTSVILLE\",\"state\":\"NY\"}\n"
          "{\"found\":false}\n"
@@ -285,7 +285,7 @@ TEST_F(Scripts, KeptMissesKeepOutputLineForLineWithInput) {
          "{\"zip\":\"9\\u001b[J\",\"found\":false}\n"
          "{\"zip\":\"00000\",\"city\":\"ALPHA\",\"state\":\"NY\"}\n",
          "keru: 00504: no such ZIP code\nkeru: abc: not a five-digit ZIP code\n"
-         "keru: 9\x1b[J: not a five-digit ZIP code\n"},
+         "keru: 9\\x1b[J: not a five-digit ZIP code\n"},
         {{"zip", "-f", "sample.dat", "--keep-misses", "00504", "00501", "O\"1"}, "", 1,
          "00504,,\n00501,HOLTSVILLE,NY\n\"O\"\"1\",,\n",
          "keru: 00504: no such ZIP code\nkeru: O\"1: not a five-digit ZIP code\n"},
@@ -305,7 +305,7 @@ TEST_F(Scripts, KeptMissesKeepOutputLineForLineWithInput) {
         // Without --keep-misses a miss and a blank line give nothing, as before.
         {{"zip", "-f", "sample.dat", "-"}, zips, 1, "00501,HOLTSVILLE,NY\n00501,HOLTSVILLE,NY\n00000,ALPHA,NY\n",
          "keru: 00504: no such ZIP code\nkeru: abc: not a five-digit ZIP code\n"
-         "keru: 9\x1b[J: not a five-digit ZIP code\n"},
+         "keru: 9\\x1b[J: not a five-digit ZIP code\n"},
     });
 }
 

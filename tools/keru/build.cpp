@@ -5,13 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <tuple>
 
+#include "echo.h"
 #include "names.h"
 #include "postal/data_format.h"
+#include "temporary.h"
 
 namespace keru {
 namespace {
@@ -23,16 +25,21 @@ using havrel::CityNameBytes;
 // neither table can hold more records than the code can count.
 static_assert(havrel::MaxZipCode + 1 <= havrel::CodeMaxValue);
 
+using Key = std::array<char, CityKeyBytes>;
+
 // State and name as the first 20 bytes of a city record.
-std::string recordKey(const std::string& state, const std::string& name) {
-    std::string key = state + name;
-    key.resize(CityKeyBytes, ' ');
+Key recordKey(const std::string& state, const std::string& name) {
+    Key key;
+    key.fill(' ');
+    std::memcpy(key.data(), state.data(), std::min(state.size(), std::size_t{havrel::CityStateBytes}));
+    std::memcpy(key.data() + havrel::CityStateBytes, name.data(), std::min(name.size(), std::size_t{CityNameBytes}));
     return key;
 }
 
-bool keyBefore(const std::string& a, const std::string& b) {
-    return havrel::compareNoCase(a.data(), b.data(), CityKeyBytes) < 0;
-}
+// Keys are sorted as their bytes order, unsigned. That is the lookups'
+// order: the keys hold capitals only (states and names are raised before
+// they get here, and the abbreviations are capitals), and with no "a" to "z"
+// in either key compareNoCase orders bytes as memcmp does.
 
 void appendCode(std::string& out, std::int32_t value) {
     havrel::Code code = havrel::encodeCode(value);
@@ -43,34 +50,91 @@ void appendCode(std::string& out, std::int32_t value) {
 
 Tables makeTables(const std::vector<ZipRow>& rows) {
     Tables tables;
-    // Every record key, with the names that were stored under it.
-    std::map<std::string, std::vector<std::string>, decltype(&keyBefore)> names(keyBefore);
-    std::vector<std::string> rowKeys;
-    rowKeys.reserve(rows.size());
+    // Each row's name as stored: its own name, or one of the shortened ones.
+    std::vector<std::string> shortNames;
+    std::vector<const std::string*> stored;
+    std::vector<Key> keys;
+    stored.reserve(rows.size());
+    keys.reserve(rows.size());
     for (const ZipRow& row : rows) {
-        std::string stored = shortenName(row.city);
-        rowKeys.push_back(recordKey(row.state, stored));
-        std::vector<std::string>& originals = names[rowKeys.back()];
-        if (std::find(originals.begin(), originals.end(), row.city) == originals.end()) {
-            originals.push_back(row.city);
-            if (stored != row.city) tables.shortened.push_back({row.state, row.city, stored, false});
+        if (row.city.size() <= NameWidth) {
+            stored.push_back(&row.city);
+        } else {
+            shortNames.push_back(shortenName(row.city));
+            stored.push_back(nullptr);  // pointed at shortNames below, once it stops growing
         }
+        keys.push_back(recordKey(row.state, stored.back() ? *stored.back() : shortNames.back()));
     }
-    for (ShortenedName& name : tables.shortened) name.merged = names[recordKey(name.state, name.stored)].size() > 1;
+    for (std::size_t r = 0, k = 0; r < rows.size(); ++r)
+        if (!stored[r]) stored[r] = &shortNames[k++];
+    // The rows in record order, so that each record's rows come together.
+    // A name that fits is the record's own name, so all the rows of a record
+    // that kept their names have one name between them; the shortened ones
+    // (a name longer than the record holds) follow them, by the name as
+    // listed, so that each of those names' rows come together too. Each row
+    // is sorted with its key as three numbers that order as its bytes do, so
+    // that the sort compares numbers side by side in memory.
+    constexpr std::uint32_t ShortenedBit = 1u << 31;
+    static_assert(havrel::MaxZipCode < ShortenedBit, "a row number never reaches the bit");
+    struct Sorted {
+        std::uint64_t high, middle;  // key bytes 0 to 7 and 8 to 15
+        std::uint32_t low;           // key bytes 16 to 19
+        std::uint32_t row;           // with ShortenedBit for a shortened name
+        bool sameKey(const Sorted& other) const {
+            return high == other.high && middle == other.middle && low == other.low;
+        }
+    };
+    auto bigEndian = [](const char* bytes, std::size_t count) {
+        std::uint64_t value = 0;
+        for (std::size_t k = 0; k < count; ++k) value = value << 8 | static_cast<unsigned char>(bytes[k]);
+        return value;
+    };
+    std::vector<Sorted> sorted(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const char* key = keys[r].data();
+        sorted[r] = {bigEndian(key, 8), bigEndian(key + 8, 8), static_cast<std::uint32_t>(bigEndian(key + 16, 4)),
+                     static_cast<std::uint32_t>(r) | (rows[r].city.size() > NameWidth ? ShortenedBit : 0)};
+    }
+    static_assert(CityKeyBytes == 20, "three numbers hold the key");
+    std::sort(sorted.begin(), sorted.end(), [&](const Sorted& a, const Sorted& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.middle != b.middle) return a.middle < b.middle;
+        if (a.low != b.low) return a.low < b.low;
+        if ((a.row & ShortenedBit) != (b.row & ShortenedBit)) return (a.row & ShortenedBit) == 0;
+        return (a.row & ShortenedBit) != 0 && rows[a.row & ~ShortenedBit].city < rows[b.row & ~ShortenedBit].city;
+    });
+
+    std::vector<std::int32_t> cityOfRow(rows.size());
+    for (std::size_t at = 0; at < sorted.size();) {
+        // One record: the rows from at to next share its key.
+        std::size_t next = at;
+        std::size_t names = 0;
+        std::size_t firstShortened = tables.shortened.size();
+        const std::int32_t city = static_cast<std::int32_t>(tables.cities.size()) + 1;
+        for (; next < sorted.size() && sorted[next].sameKey(sorted[at]); ++next) {
+            const std::uint32_t r = sorted[next].row & ~ShortenedBit;
+            cityOfRow[r] = city;
+            if (next > at && (sorted[next].row & ShortenedBit) == 0) continue;  // the record's own name again
+            if (next == at || (sorted[next - 1].row & ShortenedBit) == 0 ||
+                rows[r].city != rows[sorted[next - 1].row & ~ShortenedBit].city) {
+                ++names;
+                if (sorted[next].row & ShortenedBit)
+                    tables.shortened.push_back({rows[r].state, rows[r].city, *stored[r], false});
+            }
+        }
+        for (std::size_t k = firstShortened; k < tables.shortened.size(); ++k) tables.shortened[k].merged = names > 1;
+        const Key& key = keys[sorted[at].row & ~ShortenedBit];
+        std::string name(key.data() + havrel::CityStateBytes, CityNameBytes);
+        name.erase(name.find_last_not_of(' ') + 1);
+        tables.cities.push_back({std::string(key.data(), havrel::CityStateBytes), name, 0});
+        at = next;
+    }
     std::sort(tables.shortened.begin(), tables.shortened.end(), [](const ShortenedName& a, const ShortenedName& b) {
         return std::tie(a.state, a.original) < std::tie(b.state, b.original);
     });
 
-    std::map<std::string, std::int32_t, decltype(&keyBefore)> number(keyBefore);
-    for (const auto& [key, originals] : names) {
-        number[key] = static_cast<std::int32_t>(tables.cities.size()) + 1;
-        std::string name = key.substr(havrel::CityStateBytes);
-        name.erase(name.find_last_not_of(' ') + 1);
-        tables.cities.push_back({key.substr(0, havrel::CityStateBytes), name, 0});
-    }
-
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        std::int32_t city = number[rowKeys[r]];
+        std::int32_t city = cityOfRow[r];
         if (!tables.ranges.empty() && tables.ranges.back().city == city && tables.ranges.back().end + 1 == rows[r].zip) {
             tables.ranges.back().end = rows[r].zip;
             continue;
@@ -98,21 +162,25 @@ std::string dataFileBytes(const Tables& tables) {
     appendCode(out, static_cast<std::int32_t>(tables.cities.size()));
     out.append(havrel::CityRecordBytes - havrel::CodeBytes, ' ');
     for (const City& city : tables.cities) {
-        std::string name = city.name;
-        name.resize(CityNameBytes, ' ');
-        out += city.state + name;
+        out += city.state;
+        out += city.name;
+        out.append(CityNameBytes - std::min(city.name.size(), std::size_t{CityNameBytes}), ' ');
         appendCode(out, city.zipIndex);
     }
     return out;
 }
 
+bool isSameFile(const std::string& a, const std::string& b) {
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& problem) {
-    std::string temporary = path + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        problem = "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    removeLeftovers(path);
+    std::string temporary;
+    int fd = createTemporary(path, temporary, problem);
+    if (fd < 0) return false;
     // mkstemp makes the file private; give it the mode a new file would get.
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -124,12 +192,17 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, std:
         if (written) done += static_cast<std::size_t>(n);
     }
     written = written && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        problem = "cannot write " + path + ": " + std::strerror(errno);
+        problem = "cannot write " + echoed(path) + ": " + std::strerror(errno);
         ::unlink(temporary.c_str());
+        ::close(fd);
+        releaseTemporary();
         return false;
     }
+    // The lock goes with the descriptor, after the rename: until then a
+    // build beside this one takes the file for one in use.
+    releaseTemporary();
+    ::close(fd);
     return true;
 }
 

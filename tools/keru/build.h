@@ -45,9 +45,14 @@ Tables makeTables(const std::vector<ZipRow>& rows);
 // spaces.
 std::string dataFileBytes(const Tables& tables);
 
+// Whether both paths name one file (by device and inode, links followed).
+bool isSameFile(const std::string& a, const std::string& b);
+
 // Writes bytes to a temporary file beside path and renames it into place, so
-// that path holds either its old contents or all of the new ones. On failure
-// says why in problem.
+// that path holds either its old contents or all of the new ones. A
+// leftover temporary file of an earlier build of path that died is removed
+// first, and a signal that stops this one removes its own. On failure says
+// why in problem.
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& problem);
 
 }  // namespace keru

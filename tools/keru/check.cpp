@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "names.h"
 #include "postal/data_format.h"
 
 namespace keru {
@@ -123,6 +124,87 @@ std::vector<std::string> checkDataFile(const std::string& bytes) {
     }
     checkZipTable(bytes, zipCount, cityCount, faults);
     checkCityTable(bytes, zipCount, cityCount, faults);
+    return faults;
+}
+
+namespace {
+
+// A byte that build writes into a name: the printable characters it converts
+// to code page 437 (ASCII 32 to 126, the upper half but for 255).
+bool nameByte(std::uint8_t byte) { return (byte >= 0x20 && byte < 0x7F) || (byte >= 0x80 && byte < 0xFF); }
+
+void checkSpaces(const std::string& bytes, std::int64_t from, std::int64_t count, const std::string& after,
+                 std::vector<std::string>& faults) {
+    for (std::int64_t k = from; k < from + count; ++k)
+        if (bytes[static_cast<std::size_t>(k)] != ' ')
+            faults.push_back("byte " + std::to_string(*at(bytes, k)) + " at offset " + std::to_string(k) +
+                             " after the " + after + ": build writes a space there");
+}
+
+void checkCityBytes(const std::string& bytes, std::int32_t zipCount, std::int32_t j,
+                    std::vector<std::string>& faults) {
+    std::string name = "city record " + std::to_string(j);
+    const std::uint8_t* record = at(bytes, cityRecordOffset(zipCount, j));
+    for (std::int32_t k = 0; k < CityStateBytes; ++k)
+        if (record[k] < 'A' || record[k] > 'Z')
+            faults.push_back(name + ": byte " + std::to_string(record[k]) + " at place " + std::to_string(k) +
+                             " of its state, which build writes as two capitals A to Z");
+    std::string text(reinterpret_cast<const char*>(record) + CityStateBytes, CityNameBytes);
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (text.empty()) {
+        faults.push_back(name + ": its name is blank, which build refuses");
+        return;
+    }
+    bool printable = true;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        auto byte = static_cast<std::uint8_t>(text[k]);
+        if (!nameByte(byte)) {
+            faults.push_back(name + ": byte " + std::to_string(byte) + " at place " +
+                             std::to_string(k + CityStateBytes) + " of its name is no printable character");
+            printable = false;
+        }
+    }
+    // What build would store for the name as dump writes it: capitals, no
+    // space at the start, no two together.
+    if (printable && normaliseName(text) != text)
+        faults.push_back(name + ": its name is not as build writes names (in capitals, single spaces)");
+}
+
+}  // namespace
+
+std::vector<std::string> checkRebuildable(const std::string& bytes) {
+    std::vector<std::string> faults;
+    const std::int32_t zipCount = codeValue(at(bytes, 0));
+    const std::int64_t cityCountOffset = cityTableOffset(zipCount);
+    const std::int32_t cityCount = codeValue(at(bytes, cityCountOffset));
+    checkSpaces(bytes, CodeBytes, ZipRecordBytes - CodeBytes, "zip range count", faults);
+    checkSpaces(bytes, cityCountOffset + CodeBytes, CityRecordBytes - CodeBytes, "city count", faults);
+    const std::int64_t length = dataFileLength(zipCount, cityCount);
+    if (static_cast<std::int64_t>(bytes.size()) > length)
+        faults.push_back("file is " + std::to_string(bytes.size()) + " bytes but its tables end at " +
+                         std::to_string(length) + "; build writes nothing after them");
+
+    // Each city's first zip range record, found in the order of the table.
+    std::vector<std::int32_t> firstRange(static_cast<std::size_t>(cityCount) + 1, 0);
+    auto code = [&](std::int32_t i, std::int32_t field) { return codeValue(at(bytes, zipRecordOffset(i) + field)); };
+    for (std::int32_t i = 1; i <= zipCount; ++i) {
+        std::int32_t city = code(i, ZipCityIndexOffset);
+        if (firstRange[static_cast<std::size_t>(city)] == 0) firstRange[static_cast<std::size_t>(city)] = i;
+        if (i > 1 && code(i - 1, ZipCityIndexOffset) == city && code(i - 1, ZipRangeEndOffset) + 1 == code(i, ZipRangeStartOffset))
+            faults.push_back("zip range records " + std::to_string(i - 1) + " and " + std::to_string(i) +
+                             " are one run of ZIP codes of city record " + std::to_string(city) +
+                             ", which build writes as one record");
+    }
+    for (std::int32_t j = 1; j <= cityCount; ++j) {
+        checkCityBytes(bytes, zipCount, j, faults);
+        std::int32_t zipIndex = codeValue(at(bytes, cityRecordOffset(zipCount, j) + CityZipIndexOffset));
+        std::int32_t first = firstRange[static_cast<std::size_t>(j)];
+        if (first == 0)
+            faults.push_back("city record " + std::to_string(j) + ": no zip range record names it");
+        else if (zipIndex != first)
+            faults.push_back("city record " + std::to_string(j) + ": zip index " + std::to_string(zipIndex) +
+                             " is not its first zip range record, " + std::to_string(first));
+    }
     return faults;
 }
 

@@ -1,5 +1,6 @@
 #include "cp437.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "console/cp437.h"
@@ -52,6 +53,9 @@ void appendUtf8(std::string& out, char32_t cp) {
 }  // namespace
 
 std::optional<std::string> toCp437(std::string_view utf8, std::string& problem) {
+    // Most names are printable ASCII, which is the same in both.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F; }))
+        return std::string(utf8);
     std::string out;
     for (std::size_t at = 0; at < utf8.size();) {
         std::optional<char32_t> cp = nextCodePoint(utf8, at);
@@ -87,6 +91,11 @@ std::string toUtf8(std::string_view cp437) {
 
 std::string toCapitals(std::string_view cp437) {
     std::string out(cp437);
+    raiseToCapitals(out);
+    return out;
+}
+
+void raiseToCapitals(std::string& out) {
     for (char& ch : out) {
         auto byte = static_cast<unsigned char>(ch);
         if (byte >= 'a' && byte <= 'z') {
@@ -98,7 +107,6 @@ std::string toCapitals(std::string_view cp437) {
                 if (std::optional<unsigned char> capital = byteOf(cp - 0x20)) ch = static_cast<char>(*capital);
         }
     }
-    return out;
 }
 
 }  // namespace keru

@@ -24,5 +24,6 @@ std::string toUtf8(std::string_view cp437);
 // Raises "a".."z" and those accented small letters whose capital code page
 // 437 also has (for instance é to É); every other byte stays.
 std::string toCapitals(std::string_view cp437);
+void raiseToCapitals(std::string& cp437);  // the same, in place
 
 }  // namespace keru

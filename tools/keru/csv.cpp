@@ -1,5 +1,7 @@
 #include "csv.h"
 
+#include <utility>
+
 namespace keru {
 namespace {
 
@@ -15,31 +17,49 @@ public:
     // Reads one record from the current position; false (with what) when its
     // quoting is broken, after skipping to the next line.
     bool record(std::vector<std::string>& fields, std::string& what) {
-        fields.clear();
+        // The strings of the last record are reused, so that a record costs
+        // no allocation unless it has a field longer than those before.
+        std::size_t count = 0;
+        tooLong_ = false;
         for (;;) {
-            std::string field;
+            if (count == fields.size()) fields.emplace_back();
+            std::string& field = fields[count++];
+            field.clear();
             if (peek() == '"') {
                 if (!quoted(field, what)) {
                     skipLine();
                     return false;
                 }
             } else {
-                while (!done() && peek() != ',' && !atLineEnd()) {
-                    if (peek() == '"') {
-                        what = "quote inside an unquoted field";
-                        skipLine();
-                        return false;
-                    }
-                    field += text_[at_++];
+                // The field runs to the next comma, quote or line end.
+                std::size_t end = at_;
+                while (end < text_.size() && text_[end] != ',' && text_[end] != '"' && text_[end] != '\n') ++end;
+                if (end > at_ && end < text_.size() && text_[end] == '\n' && text_[end - 1] == '\r') --end;
+                std::string_view run = text_.substr(at_, end - at_);
+                at_ = end;  // a carriage return not before a line feed stays in the field
+                if (run.size() > MaxCsvField) {
+                    tooLong_ = true;
+                    run = run.substr(0, MaxCsvField);
+                }
+                field.assign(run);
+                if (peek() == '"') {
+                    what = "quote inside an unquoted field";
+                    skipLine();
+                    return false;
                 }
             }
-            fields.push_back(std::move(field));
+            if (tooLong_) {
+                what = "a field longer than " + std::to_string(MaxCsvField) + " bytes";
+                skipLine();
+                return false;
+            }
             if (peek() == ',') {
                 ++at_;
                 continue;
             }
             if (done() || atLineEnd()) {
                 endLine();
+                fields.resize(count);
                 return true;
             }
             what = "text after a closing quote";
@@ -79,32 +99,44 @@ private:
             } else if (ch == '\n') {
                 ++line_;
             }
-            field += ch;
+            append(field, ch);
         }
+    }
+    // Keeps at most MaxCsvField bytes of a field; one byte more marks it too long.
+    void append(std::string& field, char ch) {
+        if (field.size() < MaxCsvField) field += ch;
+        else tooLong_ = true;
     }
 
     std::string_view text_;
     std::size_t at_ = 0;
     int line_ = 1;
+    bool tooLong_ = false;
 };
 
 bool blank(const std::vector<std::string>& fields) { return fields.size() == 1 && fields[0].empty(); }
 
 }  // namespace
 
-std::vector<CsvRecord> readCsv(std::string_view text, std::vector<CsvProblem>& problems) {
-    std::vector<CsvRecord> records;
+void forEachCsvRecord(std::string_view text, std::vector<CsvProblem>& problems,
+                      const std::function<void(int line, const std::vector<std::string>& fields)>& take) {
     Reader reader(text);
+    std::vector<std::string> fields;
     while (!reader.done()) {
         int line = reader.line();
-        CsvRecord record{line, {}};
         std::string what;
-        if (!reader.record(record.fields, what)) {
+        if (!reader.record(fields, what)) {
             problems.push_back({line, what});
-        } else if (!blank(record.fields)) {
-            records.push_back(std::move(record));
+        } else if (!blank(fields)) {
+            take(line, fields);
         }
     }
+}
+
+std::vector<CsvRecord> readCsv(std::string_view text, std::vector<CsvProblem>& problems) {
+    std::vector<CsvRecord> records;
+    forEachCsvRecord(text, problems,
+                     [&](int line, const std::vector<std::string>& fields) { records.push_back({line, fields}); });
     return records;
 }
 

@@ -3,6 +3,8 @@
 // end in CRLF or LF.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,16 @@ struct CsvProblem {
     int line;
     std::string what;
 };
+
+// The longest field read. No field of a ZIP list comes near it; a longer
+// one is a fault of its record, reported with its line, and nothing of it
+// beyond this is kept.
+inline constexpr std::size_t MaxCsvField = 1000;
+
+// Splits text into records and gives each to take, as readCsv would list
+// them; fields is only valid during the call.
+void forEachCsvRecord(std::string_view text, std::vector<CsvProblem>& problems,
+                      const std::function<void(int line, const std::vector<std::string>& fields)>& take);
 
 // Splits text into records. Blank lines give no record; a UTF-8 byte order
 // mark at the start is skipped. Malformed quoting is reported in problems and

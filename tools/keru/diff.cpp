@@ -1,14 +1,15 @@
 #include "diff.h"
 
+#include "files.h"
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "check.h"
 #include "csv.h"
 #include "cp437.h"
 #include "dump.h"
+#include "files.h"
 #include "names.h"
 #include "postal/code.h"
 #include "zip_list.h"
@@ -21,15 +22,11 @@ constexpr int Different = 1;
 constexpr int Trouble = 2;
 
 bool readBytes(const std::string& path, std::string& bytes, std::vector<std::string>& problems) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream contents;
-    if (file) contents << file.rdbuf();
-    if (!file || file.bad()) {
-        problems.push_back("cannot read " + path + ": " + std::strerror(errno));
-        return false;
-    }
-    bytes = contents.str();
-    return true;
+    // Bounded, and a FIFO or device is read as a stream, as build reads a list.
+    std::string problem;
+    if (readZipListFile(path, bytes, problem)) return true;
+    problems.push_back(problem);
+    return false;
 }
 
 // A data file begins with its ZIP count in code digits; a CSV list with a

@@ -8,9 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 #include "build.h"
@@ -18,6 +16,7 @@
 #include "geo_build.h"
 #include "geo_file.h"
 #include "geo_search.h"
+#include "files.h"
 #include "query.h"
 
 namespace keru::geo {
@@ -543,15 +542,13 @@ bool takeGeoListOption(std::vector<std::string>& args, std::string& geoList) {
 }
 
 bool readGeoListForBuild(const std::string& geoList, const std::vector<ZipRow>& rows, std::string& bytes) {
-    std::ifstream in(geoList, std::ios::binary);
-    std::ostringstream contents;
-    if (in) contents << in.rdbuf();
-    if (!in || in.bad()) {
-        std::fprintf(stderr, "keru: cannot read %s: %s\n", geoList.c_str(), std::strerror(errno));
+    std::string text, problem;
+    if (!readZipListFile(geoList, text, problem)) {
+        std::fprintf(stderr, "keru: %s\n", problem.c_str());
         return false;
     }
     std::vector<std::string> problems;
-    std::vector<GeoRow> geoRows = readGeoList(geoList, contents.str(), rows, problems);
+    std::vector<GeoRow> geoRows = readGeoList(geoList, text, rows, problems);
     for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
     if (!problems.empty()) {
         std::fprintf(stderr, "keru: %zu fault(s) in %s; nothing written\n", problems.size(), geoList.c_str());
@@ -612,16 +609,15 @@ int runZipLong(const std::vector<std::string>& args) {
     }
     Output output;
     // The row the form's own search gives, then what keru.geo adds to it.
-    char* rowText = nullptr;
-    std::size_t rowSize = 0;
-    std::FILE* row = ::open_memstream(&rowText, &rowSize);
+    static keru::Output row{-1, {}};
     auto query = [&](std::string_view zip) {
-        std::rewind(row);
+        row.used = 0;
         std::string zipText(zip);
-        if (!row || !queryZip(zipText, row)) return false;
-        std::fflush(row);
-        long length = std::ftell(row);
-        output.put(std::string_view(rowText, length > 0 ? static_cast<std::size_t>(length) - 1 : 0));
+        bool found = queryZip(zipText, row);
+        // Its message now, in order with those of keru.geo below.
+        keru::flush(keru::standardError());
+        if (!found) return false;
+        output.put(std::string_view(row.buffer.data(), row.used > 0 ? row.used - 1 : 0));
         Record record;
         if (!file.find(zipValue(zip), record)) {
             output.put(",,,\n");
@@ -638,8 +634,6 @@ int runZipLong(const std::vector<std::string>& args) {
     bool allFound = true;
     for (const std::string& operand : options.operands)
         allFound = (operand == "-" ? forEachInputLine(query) : query(operand)) && allFound;
-    if (row) std::fclose(row);
-    std::free(rowText);
     closeAfterQueries();
     int result = finish(file, geoPathFor(dataPath), allFound, output);
     closeFile(file);

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <array>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +17,8 @@
 #include "dump.h"
 #include "geo_cli.h"
 #include "geo_file.h"
+#include "echo.h"
+#include "files.h"
 #include "output.h"
 #include "query.h"
 #include "states.h"
@@ -74,8 +74,10 @@ const Command Commands[] = {
      "Verifies every rule the lookups rely on: counts, file length, both tables\n"
      "in order, ranges that do not overlap, indexes that name records, ZIP codes\n"
      "up to 99999, code digits where numbers are read, no byte 13 or 26 in a\n"
-     "state or name. Prints each fault with its record numbers on standard\n"
-     "error and exits 1; prints one summary line and exits 0 when there is none.\n"
+     "state or name; and that build would write every byte the same from the\n"
+     "list dump gives, so that dump then build gives the file back. Prints each\n"
+     "fault with its record numbers on standard error and exits 1; prints one\n"
+     "summary line and exits 0 when there is none.\n"
      "A keru.geo file gets its own checks: records in ZIP order, coordinates in\n"
      "range and matching their vectors, county names, the grid.\n",
      runCheck},
@@ -160,7 +162,7 @@ void printUsage(std::FILE* out) {
 const Command* currentCommand = nullptr;
 
 int misuse(const std::string& what) {
-    std::fprintf(stderr, "keru: %s\n", what.c_str());
+    std::fprintf(stderr, "keru: %s\n", keru::echoed(what).c_str());
     if (currentCommand)
         std::fprintf(stderr, "usage: keru %s\n", currentCommand->synopsis);
     else
@@ -212,18 +214,6 @@ bool parse(const std::vector<std::string>& args, const char* valueOption,
     return true;
 }
 
-bool readWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream contents;
-    if (file) contents << file.rdbuf();
-    if (!file || file.bad()) {
-        std::fprintf(stderr, "keru: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    bytes = contents.str();
-    return true;
-}
-
 int runBuild(const std::vector<std::string>& buildArgs) {
     std::vector<std::string> args = buildArgs;
     std::string geoList;
@@ -234,21 +224,22 @@ int runBuild(const std::vector<std::string>& buildArgs) {
     if (parsed.operands.size() != 1) return misuse("build takes one ZIP list");
     if (parsed.file.empty()) return misuse("build needs -o OUT.dat");
     const std::string& input = parsed.operands[0];
+    if (keru::isSameFile(input, parsed.file))
+        return failure(keru::echoed(parsed.file) + " is the ZIP list itself; nothing written");
 
-    std::string text;
-    if (!readWholeFile(input, text)) return Failure;
+    std::string text, problem;
+    if (!keru::readZipListFile(input, text, problem)) return failure(problem);
     std::vector<std::string> problems;
     std::vector<keru::ZipRow> rows = keru::readZipList(input, text, problems);
     for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
     if (!problems.empty())
-        return failure(std::to_string(problems.size()) + " fault(s) in " + input + "; nothing written");
-    if (rows.empty()) return failure(input + " holds no ZIP code; nothing written");
+        return failure(std::to_string(problems.size()) + " fault(s) in " + keru::echoed(input) + "; nothing written");
+    if (rows.empty()) return failure(keru::echoed(input) + " holds no ZIP code; nothing written");
 
     std::string geoBytes;
     if (!geoList.empty() && !keru::geo::readGeoListForBuild(geoList, rows, geoBytes)) return Failure;
 
     keru::Tables tables = keru::makeTables(rows);
-    std::string problem;
     if (!keru::writeFileAtomically(parsed.file, keru::dataFileBytes(tables), problem)) return failure(problem);
     if (!geoList.empty() && !keru::geo::writeGeoBeside(parsed.file, geoBytes)) return Failure;
     if (parsed.has("--report")) {
@@ -269,7 +260,7 @@ int runBuild(const std::vector<std::string>& buildArgs) {
         }
         std::printf("%zu names shortened, %zu of them merged with another; %s: %zu ZIP codes, %zu zip ranges, "
                     "%zu cities\n",
-                    tables.shortened.size(), merged, parsed.file.c_str(), rows.size(), tables.ranges.size(),
+                    tables.shortened.size(), merged, keru::echoed(parsed.file).c_str(), rows.size(), tables.ranges.size(),
                     tables.cities.size());
     }
     return Success;
@@ -285,12 +276,18 @@ bool loadValid(const std::vector<std::string>& args, std::string& path, std::str
     }
     path = parsed.operands[0];
     status = Failure;
-    if (!readWholeFile(path, bytes)) return false;
+    std::string problem;
+    if (!keru::readDataFile(path, bytes, problem)) {
+        failure(problem);
+        return false;
+    }
     if (keru::geo::looksLikeGeoFile(bytes)) return false;  // the caller checks it as keru.geo
     std::vector<std::string> faults = keru::checkDataFile(bytes);
-    for (const std::string& fault : faults) std::fprintf(stderr, "%s: %s\n", path.c_str(), fault.c_str());
+    if (faults.empty()) faults = keru::checkRebuildable(bytes);
+    const std::string shown = keru::echoed(path);
+    for (const std::string& fault : faults) std::fprintf(stderr, "%s: %s\n", shown.c_str(), fault.c_str());
     if (!faults.empty()) {
-        std::fprintf(stderr, "keru: %s: %zu fault(s)\n", path.c_str(), faults.size());
+        std::fprintf(stderr, "keru: %s: %zu fault(s)\n", shown.c_str(), faults.size());
         return false;
     }
     status = Success;
@@ -301,7 +298,7 @@ int runCheck(const std::vector<std::string>& args) {
     std::string path, bytes;
     int status = Success;
     if (loadValid(args, path, bytes, status))
-        std::printf("%s: valid: %s\n", path.c_str(), keru::describeDataFile(bytes).c_str());
+        std::printf("%s: valid: %s\n", keru::echoed(path).c_str(), keru::describeDataFile(bytes).c_str());
     else if (keru::geo::looksLikeGeoFile(bytes))
         return keru::geo::checkGeo(path, bytes);
     return status;
@@ -316,10 +313,10 @@ int runDump(const std::vector<std::string>& args) {
     return status;
 }
 
-std::string trimmedLine(std::string line) {
+std::string trimmedLine(std::string_view line) {
     std::size_t first = line.find_first_not_of(" \t\r");
     std::size_t last = line.find_last_not_of(" \t\r");
-    return first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+    return first == std::string::npos ? std::string() : std::string(line.substr(first, last - first + 1));
 }
 
 // The output options of zip and city; false, with the reason printed, for a pair that cannot go together.
@@ -335,18 +332,30 @@ bool setOutput(const Parsed& parsed, int& status) {
 // Runs a query for each operand, or for each line of standard input for "-".
 int runQueries(const Parsed& parsed, bool (*query)(const std::string& text, const Parsed& parsed)) {
     if (!keru::openForQueries(parsed.file)) return Failure;
-    if (parsed.has("--header")) std::printf("zip,city,state\n");
+    if (parsed.has("--header")) keru::put(keru::standardOutput(), "zip,city,state\n");
     bool allFound = true;
     for (const std::string& operand : parsed.operands) {
         if (operand != "-") {
             allFound = query(operand, parsed) && allFound;
             continue;
         }
-        for (std::string line; std::getline(std::cin, line);) {
-            if (std::string text = trimmedLine(line); !text.empty())
+        static keru::LineReader input;
+        static std::array<char, keru::MaxInputLine> line;
+        std::size_t length = 0;
+        bool tooLong = false;
+        while (keru::nextLine(input, line, length, tooLong)) {
+            std::string text = trimmedLine(std::string_view(line.data(), length));
+            if (tooLong) {
+                keru::put(keru::standardError(), "keru: " + keru::echoed(text) + ": a query line longer than " +
+                                                     std::to_string(keru::MaxInputLine) + " bytes\n");
+                // Still a row, so that the output stays line for line.
+                keru::keepBlank(keru::standardOutput());
+                allFound = false;
+            } else if (!text.empty()) {
                 allFound = query(text, parsed) && allFound;
-            else
-                keru::keepBlank(stdout);
+            } else {
+                keru::keepBlank(keru::standardOutput());
+            }
         }
     }
     keru::closeAfterQueries();
@@ -360,14 +369,18 @@ int runZip(const std::vector<std::string>& args) {
     if (!parse(args, "-f", {"--prefix", "--json", "--header", "--keep-misses"}, parsed, status)) return status;
     if (parsed.operands.empty()) return misuse("zip needs a ZIP code, or - to read them");
     if (!setOutput(parsed, status)) return status;
-    return runQueries(parsed, [](const std::string& zip, const Parsed& options) {
-        bool found = options.has("--prefix") ? keru::queryZipPrefix(zip, stdout) : keru::queryZip(zip, stdout);
-        return keru::keepZipMiss(found, stdout, zip);
+    // Asked once, not for each of a batch's queries.
+    static bool byPrefix = false;
+    byPrefix = parsed.has("--prefix");
+    return runQueries(parsed, [](const std::string& zip, const Parsed&) {
+        keru::Output& out = keru::standardOutput();
+        bool found = byPrefix ? keru::queryZipPrefix(zip, out) : keru::queryZip(zip, out);
+        return keru::keepZipMiss(found, out, zip);
     });
 }
 
 bool cityQuery(const std::string& state, const std::string& prefix, const Parsed& options) {
-    return keru::keepCityMiss(keru::queryCity(state, prefix, options.has("--all"), stdout), stdout, state, prefix);
+    return keru::keepCityMiss(keru::queryCity(state, prefix, options.has("--all"), keru::standardOutput()), keru::standardOutput(), state, prefix);
 }
 
 // A line of standard input: the state, a blank or a comma, then the prefix.
@@ -389,7 +402,7 @@ int runCity(const std::vector<std::string>& args) {
     if (parsed.operands.size() != 2) return misuse("city needs STATE and PREFIX, or - to read them");
     if (!setOutput(parsed, status)) return status;
     if (!keru::openForQueries(parsed.file)) return Failure;
-    if (parsed.has("--header")) std::printf("zip,city,state\n");
+    if (parsed.has("--header")) keru::put(keru::standardOutput(), "zip,city,state\n");
     bool found = cityQuery(parsed.operands[0], parsed.operands[1], parsed);
     keru::closeAfterQueries();
     return found ? Success : Failure;
@@ -407,7 +420,10 @@ int main(int argc, char** argv) {
         printUsage(stdout);
         return Success;
     }
-    if (args[0] == "--list-states") return keru::listStates({args.begin() + 1, args.end()});
+    if (args[0] == "--list-states") {
+        int status = keru::listStates({args.begin() + 1, args.end()});
+        return keru::flushAll() ? status : Failure;
+    }
     if (args[0] == "--version") {
         std::printf("keru %s\n", KERU_VERSION);
         return Success;
@@ -423,7 +439,10 @@ int main(int argc, char** argv) {
                 return Success;
             }
         }
-        return command.run(rest);
+        int status = command.run(rest);
+        // The queries' rows and messages are buffered; a row that could not
+        // be written is a failure.
+        return keru::flushAll() ? status : Failure;
     }
     return misuse("unknown command " + args[0]);
 }

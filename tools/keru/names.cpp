@@ -41,23 +41,36 @@ std::vector<std::string> splitWords(const std::string& name) {
     return words;
 }
 
-std::string joinWords(const std::vector<std::string>& words) {
-    std::string out;
-    for (const std::string& word : words) out += (out.empty() ? "" : " ") + word;
-    return out;
-}
+// The words of a name being shortened: each word links to the next one still
+// there, so that a phrase taken out costs no more than its own words.
+struct Words {
+    std::vector<std::string> text;
+    std::vector<std::size_t> next;  // text.size() after the last
+    std::size_t length = 0;         // of the words joined by single spaces
+};
 
 // How many words from position at the phrase covers, or 0 if it does not match there.
-std::size_t matchPhrase(const std::vector<std::string>& words, std::size_t at, std::string_view phrase) {
+std::size_t matchPhrase(const Words& words, std::size_t at, std::string_view phrase) {
     std::size_t count = 0;
-    while (!phrase.empty()) {
+    for (std::size_t k = at; !phrase.empty(); k = words.next[k]) {
         std::size_t space = phrase.find(' ');
-        std::string_view word = phrase.substr(0, space);
-        if (at + count >= words.size() || words[at + count] != word) return 0;
+        if (k >= words.text.size() || words.text[k] != phrase.substr(0, space)) return 0;
         ++count;
         phrase = space == std::string_view::npos ? std::string_view{} : phrase.substr(space + 1);
     }
     return count;
+}
+
+// Puts the short form in place of the count words from at.
+void abbreviate(Words& words, std::size_t at, std::size_t count, std::string_view shortForm) {
+    std::size_t after = at;
+    for (std::size_t k = 0; k < count; ++k) {
+        words.length -= words.text[after].size() + (k > 0 ? 1 : 0);  // a word, and the space before it
+        after = words.next[after];
+    }
+    words.text[at] = std::string(shortForm);
+    words.length += shortForm.size();
+    words.next[at] = after;
 }
 
 }  // namespace
@@ -66,6 +79,7 @@ std::span<const Abbreviation> abbreviations() { return Abbreviations; }
 
 std::string normaliseName(std::string_view cp437) {
     std::string out;
+    out.reserve(cp437.size());
     bool pendingSpace = false;
     for (char ch : cp437) {
         if (ch == ' ') {
@@ -76,25 +90,35 @@ std::string normaliseName(std::string_view cp437) {
         pendingSpace = false;
         out += ch;
     }
-    return toCapitals(out);
+    raiseToCapitals(out);
+    return out;
 }
 
 std::string shortenName(const std::string& name) {
     if (name.size() <= NameWidth) return name;
-    std::vector<std::string> words = splitWords(name);
-    // From the last word back: the words that name the kind of place (SPRINGS,
-    // JUNCTION, CENTER) come last and say least, the name proper comes first.
-    for (std::size_t at = words.size(); at-- > 0 && joinWords(words).size() > NameWidth;) {
+    Words words;
+    words.text = splitWords(name);
+    words.length = name.size();
+    for (std::size_t k = 0; k < words.text.size(); ++k) words.next.push_back(k + 1);
+    // Every word is tried once against the table, which makes this linear in
+    // the name's length. From the last word back: the words that name the
+    // kind of place (SPRINGS, JUNCTION, CENTER) come last and say least, the
+    // name proper comes first. A word taken into a phrase is gone from the
+    // list, and the words before the phrase are tried as before.
+    for (std::size_t at = words.text.size(); at-- > 0 && words.length > NameWidth;) {
         for (const Abbreviation& abbreviation : Abbreviations) {
             if (std::size_t count = matchPhrase(words, at, abbreviation.words)) {
-                words.erase(words.begin() + static_cast<std::ptrdiff_t>(at) + 1,
-                            words.begin() + static_cast<std::ptrdiff_t>(at + count));
-                words[at] = std::string(abbreviation.shortForm);
+                abbreviate(words, at, count, abbreviation.shortForm);
                 break;
             }
         }
     }
-    std::string shortened = joinWords(words);
+    std::string shortened;
+    for (std::size_t k = 0; k < words.text.size(); k = words.next[k]) {
+        if (k > 0) shortened += ' ';
+        shortened += words.text[k];
+        if (shortened.size() > NameWidth) break;
+    }
     if (shortened.size() > NameWidth) shortened.resize(NameWidth);
     // A cut that ends on a space would leave a trailing space the reader trims away.
     while (!shortened.empty() && shortened.back() == ' ') shortened.pop_back();

@@ -1,81 +1,234 @@
 #include "output.h"
 
-#include "cp437.h"
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "console/cp437.h"
 #include "csv.h"
 #include "postal/data_format.h"
+#include "utf8.h"
 
 namespace keru {
+
+Output& standardOutput() {
+    static Output out{STDOUT_FILENO, {}};
+    return out;
+}
+
+Output& standardError() {
+    static Output* err = [] {
+        static Output own{STDERR_FILENO, {}};
+        struct stat o {}, e {};
+        if (::fstat(STDOUT_FILENO, &o) == 0 && ::fstat(STDERR_FILENO, &e) == 0 && o.st_dev == e.st_dev &&
+            o.st_ino == e.st_ino)
+            return &standardOutput();
+        return &own;
+    }();
+    return *err;
+}
+
+bool flush(Output& out) {
+    std::size_t done = 0;
+    while (!out.failed && done < out.used) {
+        ssize_t n = ::write(out.fd, out.buffer.data() + done, out.used - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            out.failed = true;
+            out.error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    out.used = 0;
+    return !out.failed;
+}
+
+void putSlowly(Output& out, std::string_view bytes) {
+    while (!bytes.empty()) {
+        if (out.used == out.buffer.size() && !flush(out)) return;
+        std::size_t n = std::min(bytes.size(), out.buffer.size() - out.used);
+        std::memcpy(out.buffer.data() + out.used, bytes.data(), n);
+        out.used += n;
+        bytes.remove_prefix(n);
+    }
+}
+
+bool flushAll() {
+    Output& out = standardOutput();
+    Output& err = standardError();
+    bool written = flush(out);
+    if (&err != &out) {
+        if (!written) {
+            put(err, "keru: cannot write standard output: ");
+            put(err, std::strerror(out.error));
+            put(err, '\n');
+        }
+        written = flush(err) && written;
+    }
+    return written;
+}
+
+bool nextLine(LineReader& in, std::array<char, MaxInputLine>& line, std::size_t& length, bool& tooLong) {
+    length = 0;
+    tooLong = false;
+    bool any = false;
+    for (;;) {
+        if (in.begin == in.end) {
+            if (in.atEnd) return any;
+            flushAll();
+            ssize_t n = ::read(STDIN_FILENO, in.block.data(), in.block.size());
+            if (n < 0 && errno == EINTR) continue;
+            in.begin = 0;
+            in.end = n > 0 ? static_cast<std::size_t>(n) : 0;
+            if (n <= 0) {
+                in.atEnd = true;
+                return any;
+            }
+        }
+        any = true;
+        const char* start = in.block.data() + in.begin;
+        std::size_t available = in.end - in.begin;
+        const void* newline = std::memchr(start, '\n', available);
+        std::size_t take = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) : available;
+        std::size_t room = line.size() - length;
+        if (take > room) tooLong = true;
+        std::memcpy(line.data() + length, start, std::min(take, room));
+        length += std::min(take, room);
+        in.begin += take;
+        if (newline) {
+            ++in.begin;
+            return true;
+        }
+    }
+}
+
+// ---- The rows ------------------------------------------------------------
+
 namespace {
 
 OutputOptions options;
 
 constexpr char32_t Replacement = 0xFFFD;
 
-// The next character of text at at, moving at past it: a well-formed UTF-8
-// sequence (no overlong form, no surrogate, nothing above U+10FFFF), else
-// Replacement for the one byte.
+// The next character of text at at, moving at past it; Replacement for a
+// byte that starts no well-formed UTF-8 sequence.
 char32_t nextCharacter(std::string_view text, std::size_t& at) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char lead = byte(at);
-    int length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                 : lead >= 0xF0 && lead <= 0xF4                 ? 4
-                                                                : 0;
-    if (length == 1) return text[at++];
-    if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) {
+    char32_t cp = 0;
+    std::size_t length = decodeUtf8(text, at, cp);
+    if (length == 0) {
         ++at;
         return Replacement;
     }
-    char32_t cp = lead & (0x7F >> length);
-    for (int k = 1; k < length; ++k) {
-        if ((byte(at + k) & 0xC0) != 0x80) {
-            ++at;
-            return Replacement;
-        }
-        cp = (cp << 6) | (byte(at + k) & 0x3F);
-    }
-    constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < Least[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++at;
-        return Replacement;
-    }
-    at += static_cast<std::size_t>(length);
+    at += length;
     return cp;
 }
 
-bool isControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+// cp as UTF-8 at out; the number of bytes, 1 to 4.
+std::size_t encodeUtf8(char* out, char32_t cp) {
+    if (cp < 0x80) {
+        out[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
 
 void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+    char bytes[4];
+    out.append(bytes, encodeUtf8(bytes, cp));
+}
+
+// Code page 437 bytes of a record as UTF-8, quoted as csvField would quote
+// them, or as a JSON string. A byte below 32 or 127, which no valid file
+// holds, comes out as U+FFFD, as toUtf8 has it, so that no control byte of
+// a damaged file reaches the output; the quoting keeps commas, quotes and
+// backslashes in their place.
+void putRecordText(Output& out, std::string_view cp437, bool json) {
+    // Each byte gives at most three bytes of UTF-8, doubled by quoting.
+    std::array<char, 2 + 2 * 3 * havrel::CityKeyBytes> text;
+    std::size_t length = 0;
+    bool quote = json;
+    if (json) text[length++] = '"';
+    for (char ch : cp437) {
+        auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 0x20 && byte < 0x7F) {
+            if (json ? ch == '"' || ch == '\\' : ch == '"') text[length++] = json ? '\\' : '"';
+            quote = quote || ch == ',' || ch == '"';
+            text[length++] = ch;
+        } else {
+            length += encodeUtf8(text.data() + length,
+                                 byte >= 0x80 ? havrel::console::cp437ToUnicode(byte) : Replacement);
+        }
     }
+    if (json) {
+        text[length++] = '"';
+    } else if (quote) {
+        put(out, '"');
+        text[length++] = '"';
+    }
+    put(out, std::string_view(text.data(), length));
 }
 
-std::string zipDigits(std::int32_t zip) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%05d", static_cast<int>(zip));
-    return digits;
+void putZipDigits(Output& out, std::int32_t zip) {
+    std::array<char, 5> digits{};
+    for (int k = 4; k >= 0; --k, zip /= 10) digits[static_cast<std::size_t>(k)] = static_cast<char>('0' + zip % 10);
+    put(out, std::string_view(digits.data(), digits.size()));
 }
 
-void printLine(std::FILE* out, const std::string& row) {
-    std::fputs(row.c_str(), out);
-    std::fputc('\n', out);
+void putLine(Output& out, const std::string& row) {
+    put(out, row);
+    put(out, '\n');
 }
 
 }  // namespace
 
 void setOutputOptions(const OutputOptions& chosen) { options = chosen; }
+
+void putRecord(Output& out, std::int32_t zip, const char* cityRecord) {
+    std::string_view name(cityRecord + havrel::CityStateBytes, havrel::CityNameBytes);
+    name = name.substr(0, name.find_last_not_of(' ') + 1);
+    std::string_view state(cityRecord, havrel::CityStateBytes);
+    if (options.json) {
+        put(out, "{\"zip\":\"");
+        putZipDigits(out, zip);
+        put(out, "\",\"city\":");
+        putRecordText(out, name, true);
+        put(out, ",\"state\":");
+        putRecordText(out, state, true);
+        put(out, "}\n");
+        return;
+    }
+    putZipDigits(out, zip);
+    put(out, ',');
+    putRecordText(out, name, false);
+    put(out, ',');
+    putRecordText(out, state, false);
+    put(out, '\n');
+}
+
+std::string resultRow(std::int32_t zip, const char* cityRecord) {
+    Output row{-1, {}};
+    putRecord(row, zip, cityRecord);
+    return std::string(row.buffer.data(), row.used - 1);
+}
 
 std::string jsonString(std::string_view text) {
     std::string out = "\"";
@@ -85,9 +238,10 @@ std::string jsonString(std::string_view text) {
             out += '\\';
             out += static_cast<char>(cp);
         } else if (isControl(cp)) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(cp));
-            out += escaped;
+            constexpr char Hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += Hex[cp >> 4];
+            out += Hex[cp & 15];
         } else {
             appendUtf8(out, cp);
         }
@@ -104,34 +258,22 @@ std::string csvEcho(std::string_view text) {
     return csvField(safe);
 }
 
-std::string resultRow(std::int32_t zip, const char* cityRecord) {
-    std::string name(cityRecord + havrel::CityStateBytes, havrel::CityNameBytes);
-    name.erase(name.find_last_not_of(' ') + 1);
-    // toUtf8 already gives U+FFFD for a control byte of a damaged file; the
-    // escaping below is what keeps quotes and backslashes in their place.
-    std::string city = toUtf8(name);
-    std::string state = toUtf8(std::string_view(cityRecord, havrel::CityStateBytes));
-    if (!options.json) return zipDigits(zip) + "," + csvField(city) + "," + csvField(state);
-    return "{\"zip\":\"" + zipDigits(zip) + "\",\"city\":" + jsonString(city) + ",\"state\":" + jsonString(state) +
-           "}";
-}
-
-bool keepZipMiss(bool found, std::FILE* out, std::string_view zip) {
+bool keepZipMiss(bool found, Output& out, std::string_view zip) {
     if (found || !options.keepMisses) return found;
-    printLine(out, options.json ? "{\"zip\":" + jsonString(zip) + ",\"found\":false}" : csvEcho(zip) + ",,");
+    putLine(out, options.json ? "{\"zip\":" + jsonString(zip) + ",\"found\":false}" : csvEcho(zip) + ",,");
     return found;
 }
 
-bool keepCityMiss(bool found, std::FILE* out, std::string_view state, std::string_view prefix) {
+bool keepCityMiss(bool found, Output& out, std::string_view state, std::string_view prefix) {
     if (found || !options.keepMisses) return found;
-    printLine(out, options.json ? "{\"city\":" + jsonString(prefix) + ",\"state\":" + jsonString(state) +
-                                      ",\"found\":false}"
-                                : "," + csvEcho(prefix) + "," + csvEcho(state));
+    putLine(out, options.json ? "{\"city\":" + jsonString(prefix) + ",\"state\":" + jsonString(state) +
+                                    ",\"found\":false}"
+                              : "," + csvEcho(prefix) + "," + csvEcho(state));
     return found;
 }
 
-void keepBlank(std::FILE* out) {
-    if (options.keepMisses) printLine(out, options.json ? "{\"found\":false}" : ",,");
+void keepBlank(Output& out) {
+    if (options.keepMisses) putLine(out, options.json ? "{\"found\":false}" : ",,");
 }
 
 }  // namespace keru

@@ -1,15 +1,74 @@
-// The rows keru zip and keru city print: CSV (ZIP,CITY,STATE) or one JSON
-// object a line, and, with --keep-misses, a row for a query that found
-// nothing, so that the output stays line for line with the queries.
+// keru's standard output and standard error, and its reading of standard
+// input: buffered in blocks, so that a batch of queries costs a few system
+// calls whatever its length, and still answered line by line when a person
+// (or another program waiting for each answer) types the queries.
+//
+// The rows keru zip and keru city print go through the same buffer: CSV
+// (ZIP,CITY,STATE) or one JSON object a line, and, with --keep-misses, a row
+// for a query that found nothing, so that the output stays line for line
+// with the queries.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace keru {
 
+// A buffered output to a file descriptor. Bytes go out when the buffer is
+// full, on flush, and before keru waits for more input.
+struct Output {
+    int fd;
+    std::array<char, 1 << 16> buffer;
+    std::size_t used = 0;
+    bool failed = false;  // a write failed; later bytes are dropped
+    int error = 0;        // its errno
+};
+
+Output& standardOutput();
+// Standard error; when it is the same file as standard output (2>&1) it is
+// standard output itself, so that messages stay in order with the rows.
+Output& standardError();
+
+// Writes what is buffered; false when this or an earlier write failed.
+bool flush(Output& out);
+void putSlowly(Output& out, std::string_view bytes);
+
+inline void put(Output& out, std::string_view bytes) {
+    if (bytes.size() <= out.buffer.size() - out.used) {
+        std::memcpy(out.buffer.data() + out.used, bytes.data(), bytes.size());
+        out.used += bytes.size();
+    } else {
+        putSlowly(out, bytes);
+    }
+}
+inline void put(Output& out, char byte) {
+    if (out.used == out.buffer.size() && !flush(out)) return;
+    out.buffer[out.used++] = byte;
+}
+// Flushes standard output and then standard error; false if either failed,
+// having said so on standard error when that is still possible.
+bool flushAll();
+
+// Lines of standard input, read in blocks. Before each read that may wait,
+// everything buffered is written, so answers never wait behind a read.
+struct LineReader {
+    std::array<char, 1 << 16> block;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool atEnd = false;
+};
+
+// The next line without its line end, at most MaxInputLine bytes of it; too
+// long is set when the line had more, which were dropped. False at the end
+// of input (a last line without a line end is still a line).
+inline constexpr std::size_t MaxInputLine = 4096;
+bool nextLine(LineReader& in, std::array<char, MaxInputLine>& line, std::size_t& length, bool& tooLong);
+
+// How rows look.
 struct OutputOptions {
     bool json = false;        // --json: {"zip":"90210","city":"BEVERLY HILLS","state":"CA"}
     bool keepMisses = false;  // --keep-misses: a row for every query, found or not
@@ -18,22 +77,26 @@ struct OutputOptions {
 // Set once, from the command line, before the first row.
 void setOutputOptions(const OutputOptions& options);
 
-// The row of a ZIP code found in a city record (23 bytes, code page 437),
-// without the line end.
+// Every answer goes out through this: the row of a ZIP code and the 23 bytes
+// of its city record (code page 437) and a line end; CSV "ZIP,CITY,STATE"
+// with the name as UTF-8 quoted as CSV needs, or with --json one object.
+void putRecord(Output& out, std::int32_t zip, const char* cityRecord);
+
+// The same row as a string, without the line end.
 std::string resultRow(std::int32_t zip, const char* cityRecord);
 
-// With --keep-misses, print the row of a query that found nothing: the
+// With --keep-misses, puts the row of a query that found nothing: the
 // query's own fields as typed, the others empty (CSV) or left out (JSON),
 // and "found":false. A ZIP query (a ZIP code, ZIP+4 or prefix) gives
 // 90211,, or {"zip":"90211","found":false}; a city query ,PREFIX,STATE or
 // {"city":"PREFIX","state":"STATE","found":false}. Each gives found back and
-// prints nothing when found is true.
-bool keepZipMiss(bool found, std::FILE* out, std::string_view zip);
-bool keepCityMiss(bool found, std::FILE* out, std::string_view state, std::string_view prefix);
+// puts nothing when found is true.
+bool keepZipMiss(bool found, Output& out, std::string_view zip);
+bool keepCityMiss(bool found, Output& out, std::string_view state, std::string_view prefix);
 
-// With --keep-misses, prints the row of a blank input line: ",," or
+// With --keep-misses, puts the row of a blank input line: ",," or
 // {"found":false}.
-void keepBlank(std::FILE* out);
+void keepBlank(Output& out);
 
 // Text as a JSON string, in quotes: ", \ and the control characters (C0,
 // DEL, C1) escaped, \" \\ and \u00XX; bytes that are not UTF-8 become U+FFFD.

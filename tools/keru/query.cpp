@@ -1,6 +1,7 @@
 #include "query.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,11 +13,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <vector>
 
 #include "cp437.h"
+#include "echo.h"
+#include "files.h"
 #include "names.h"
 #include "output.h"
 #include "spelling.h"
@@ -24,6 +26,7 @@
 #include "postal/data_format.h"
 #include "postal/data_reader.h"
 #include "postal/data_shape.h"
+#include "postal/file_io.h"
 #include "postal/search.h"
 #include "postal/search_path.h"
 
@@ -40,16 +43,49 @@ struct QueryFile {
 };
 QueryFile file;
 
-const char* dataPath() { return file.path.c_str(); }
+// A mapped file cut short while it is read (truncated in place rather than
+// replaced) makes the next read of a page past its new end raise SIGBUS.
+// That ends keru with one line and status 1, like any other unreadable
+// file, rather than with a crash; the line is made when the file is mapped.
+std::array<char, 512> changedMessage{};
+std::size_t changedLength = 0;
 
-void fail(const std::string& query, const std::string& why) {
-    std::fprintf(stderr, "keru: %s: %s\n", query.c_str(), why.c_str());
+void fileChanged(int) {
+    // Standard output holds only whole rows; they are dropped with the rest.
+    (void)!::write(STDERR_FILENO, changedMessage.data(), changedLength);
+    ::_exit(1);
 }
 
+void catchTheFileChanging(const std::string& shown) {
+    std::string line = "keru: " + shown.substr(0, changedMessage.size() - 64) + ": the data file changed while it was read\n";
+    std::memcpy(changedMessage.data(), line.data(), line.size());
+    changedLength = line.size();
+    struct sigaction handler {};
+    handler.sa_handler = fileChanged;
+    sigemptyset(&handler.sa_mask);
+    ::sigaction(SIGBUS, &handler, nullptr);
+}
+
+std::string dataPath() { return echoed(file.path); }
+
+void say(const std::string& line) {
+    Output& err = standardError();
+    put(err, "keru: ");
+    put(err, line);
+    put(err, '\n');
+}
+
+// A query that found nothing, named as it was given (escaped and cut).
+void fail(const std::string& query, const std::string& why) { say(echoed(query) + ": " + why); }
+
 // The path of a candidate that opens as a regular file, kept by walkSearchPathInto's callback.
+// A FIFO, a device or a directory is passed over like a missing file.
 bool opensAsFile(const char* candidate) {
-    struct stat info {};
-    return ::stat(candidate, &info) == 0 && !S_ISDIR(info.st_mode) && ::access(candidate, R_OK) == 0;
+    bool notRegular = false;
+    int fd = havrel::openRegularFile(candidate, notRegular);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 // keru.dat where the form looks for it, in the same order (one walk for both).
@@ -67,21 +103,35 @@ bool readCityRecord(std::int32_t j, havrel::CityRecord& record) {
 
 std::int32_t codeAt(const std::uint8_t* bytes) { return havrel::codeValue(bytes); }
 
-// Every ZIP code of each city record, gathered once for the first --all query.
-const std::map<std::int32_t, std::vector<std::int32_t>>& zipsByCity() {
-    static std::map<std::int32_t, std::vector<std::int32_t>> zips;
+// A run of ZIP codes of one city record, as --all lists them.
+struct CityZips {
+    std::int32_t city;
+    std::int32_t start;
+    std::int32_t end;  // inclusive
+};
+
+// Every zip range record as --all lists it, by city record and then in file
+// order, gathered once for the first --all query. Each range is bounded by
+// the ZIP codes themselves and by the records before it: a ZIP code that an
+// earlier record already covers is not listed again, so that whatever a
+// damaged file's ranges say, no more than the 100000 ZIP codes come out and
+// the list takes no more memory than the file's own records.
+const std::vector<CityZips>& zipsByCity() {
+    static std::vector<CityZips> zips;
     static bool loaded = false;
     if (loaded) return zips;
     loaded = true;
-    const std::uint8_t* table = file.bytes.data + havrel::zipRecordOffset(1);
-    const std::size_t size = static_cast<std::size_t>(file.shape.zipRecordCount) * havrel::ZipRecordBytes;
-    for (std::size_t at = 0; at < size; at += havrel::ZipRecordBytes) {
-        std::vector<std::int32_t>& list = zips[codeAt(&table[at + havrel::ZipCityIndexOffset])];
-        for (std::int32_t zip = codeAt(&table[at + havrel::ZipRangeStartOffset]),
-                          end = std::min(codeAt(&table[at + havrel::ZipRangeEndOffset]), havrel::MaxZipCode);
-             zip <= end; ++zip)
-            list.push_back(zip);
+    zips.reserve(static_cast<std::size_t>(file.shape.zipRecordCount));
+    std::int32_t next = 0;  // the lowest ZIP code no record has covered yet
+    for (std::int32_t i = 1; i <= file.shape.zipRecordCount; ++i) {
+        const std::uint8_t* record = file.bytes.data + havrel::zipRecordOffset(i);
+        std::int32_t start = std::max(codeAt(record + havrel::ZipRangeStartOffset), next);
+        std::int32_t end = std::min(codeAt(record + havrel::ZipRangeEndOffset), havrel::MaxZipCode);
+        if (start > end) continue;
+        zips.push_back({codeAt(record + havrel::ZipCityIndexOffset), start, end});
+        next = end + 1;
     }
+    std::stable_sort(zips.begin(), zips.end(), [](const CityZips& a, const CityZips& b) { return a.city < b.city; });
     return zips;
 }
 
@@ -92,7 +142,7 @@ bool findState(const std::string& state, const std::string& query, std::int32_t&
     havrel::Code zipIndex{};
     switch (havrel::searchCities(file.reader, file.shape, state.c_str(), 2, probe, first, found, zipIndex)) {
         case havrel::SearchOutcome::NotFound:
-            std::fprintf(stderr, "keru: no such state: %s\n", toCapitals(state).c_str());
+            say("no such state: " + echoed(toCapitals(state)));
             return false;
         case havrel::SearchOutcome::ReadFailed:
             fail(query, std::string("cannot read ") + dataPath());
@@ -107,7 +157,7 @@ bool findState(const std::string& state, const std::string& query, std::int32_t&
 // finds in any of its spellings, accents aside: the first, or with all
 // every one with all its ZIP codes, in file order.
 bool printSpelledOtherwise(const std::string& state, const std::string& typed, std::int32_t first, bool all,
-                           const std::string& query, std::FILE* out) {
+                           const std::string& query, Output& out) {
     ForgivingPrefix prefix = forgivingPrefix(typed);
     havrel::CityRecord record;
     bool any = false;
@@ -123,12 +173,15 @@ bool printSpelledOtherwise(const std::string& state, const std::string& typed, s
                 fail(query, std::string("its zip range record is missing from ") + dataPath());
                 return false;
             }
-            std::fprintf(out, "%s\n", resultRow(zip, record.data()).c_str());
+            putRecord(out, zip, record.data());
             return true;
         }
-        auto zips = zipsByCity().find(j);
-        if (zips == zipsByCity().end()) continue;
-        for (std::int32_t zip : zips->second) std::fprintf(out, "%s\n", resultRow(zip, record.data()).c_str());
+        const std::vector<CityZips>& zips = zipsByCity();
+        auto run = std::lower_bound(zips.begin(), zips.end(), j,
+                                    [](const CityZips& each, std::int32_t city) { return each.city < city; });
+        if (run == zips.end() || run->city != j) continue;
+        for (; run != zips.end() && run->city == j; ++run)
+            for (std::int32_t zip = run->start; zip <= run->end; ++zip) putRecord(out, zip, record.data());
         any = true;
     }
     if (!any) fail(query, "no such city");
@@ -140,42 +193,37 @@ bool printSpelledOtherwise(const std::string& state, const std::string& typed, s
 bool openForQueries(const std::string& path) {
     file.path = path;
     if (path.empty() && !findDataFile(file.path)) {
-        std::fprintf(stderr,
-                     "keru: no %s in the current directory, on PATH, beside keru, in ../share/havrel from "
-                     "keru, in $XDG_DATA_HOME/havrel or in $XDG_DATA_DIRS/havrel; name one with -f FILE\n",
-                     havrel::DataFileName);
+        say(std::string("no ") + havrel::DataFileName +
+            " in the current directory, on PATH, beside keru, in ../share/havrel from keru, in "
+            "$XDG_DATA_HOME/havrel or in $XDG_DATA_DIRS/havrel; name one with -f FILE");
         return false;
     }
-    int fd = ::open(dataPath(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
-        fail(dataPath(), std::strerror(errno));
-        if (fd >= 0) ::close(fd);
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        fail(dataPath(), std::strerror(EISDIR));
-        ::close(fd);
+    std::int64_t length = 0;
+    std::string problem;
+    int fd = openDataFile(file.path, length, problem);
+    if (fd < 0) {
+        say(problem);
         return false;
     }
     // Mapped once; the searches then read it without a system call. An empty
     // file cannot be mapped and is refused by the shape check below.
-    if (info.st_size > 0) {
-        file.mapping = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (length > 0) {
+        file.mapping = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE, fd, 0);
         if (file.mapping == MAP_FAILED) {
-            fail(dataPath(), std::strerror(errno));
+            fail(file.path, std::strerror(errno));
             ::close(fd);
             return false;
         }
-        file.bytes = {static_cast<const std::uint8_t*>(file.mapping), info.st_size};
+        file.bytes = {static_cast<const std::uint8_t*>(file.mapping), length};
     } else {
         file.bytes = {nullptr, 0};
     }
     ::close(fd);
+    catchTheFileChanging(dataPath());
     file.reader = havrel::memoryReader(file.bytes);
     havrel::DataFault fault;
     if (!havrel::readDataShape(file.reader, file.bytes.size, file.shape, fault)) {
-        fail(dataPath(), std::string("damaged data file: ") + fault.text.data());
+        fail(file.path, std::string("damaged data file: ") + fault.text.data());
         closeAfterQueries();
         return false;
     }
@@ -188,14 +236,14 @@ void closeAfterQueries() {
     file.bytes = {nullptr, 0};
 }
 
-const char* queryFilePath() { return dataPath(); }
+const char* queryFilePath() { return file.path.c_str(); }
 
 void forEachCityRecord(void (*each)(const std::uint8_t* record)) {
     for (std::int32_t j = 1; j <= file.shape.cityRecordCount; ++j)
         each(file.bytes.data + havrel::cityRecordOffset(file.shape.zipRecordCount, j));
 }
 
-bool queryZip(const std::string& zip, std::FILE* out) {
+bool queryZip(const std::string& zip, Output& out) {
     std::optional<std::int32_t> code = parseZip(zip);
     if (!code) {
         fail(zip, "not a five-digit ZIP code");
@@ -218,11 +266,11 @@ bool queryZip(const std::string& zip, std::FILE* out) {
         fail(zip, std::string("its city record is missing from ") + dataPath());
         return false;
     }
-    std::fprintf(out, "%s\n", resultRow(*code, record.data()).c_str());
+    putRecord(out, *code, record.data());
     return true;
 }
 
-bool queryCity(const std::string& stateText, const std::string& prefix, bool all, std::FILE* out) {
+bool queryCity(const std::string& stateText, const std::string& prefix, bool all, Output& out) {
     std::string query = prefix.empty() ? stateText : stateText + " " + prefix;
     std::string problem;
     std::optional<std::string> typed = toCp437(prefix, problem);
@@ -242,37 +290,37 @@ bool queryCity(const std::string& stateText, const std::string& prefix, bool all
     const std::string spelled = *typed;
     if (typed->size() > NameWidth) typed = shortenName(normaliseName(*typed));
     std::string key = stateText + *typed;
-    std::int32_t firstOfState = 0;
-    if (!findState(stateText, query, firstOfState)) return false;
 
     std::int32_t probe = 0;
     std::int32_t match = 0;
     havrel::CityKey found{};
     havrel::Code zipIndex{};
-    switch (havrel::searchCities(file.reader, file.shape, key.c_str(), static_cast<std::int16_t>(key.size()), probe,
-                                 match, found, zipIndex)) {
-        case havrel::SearchOutcome::NotFound:
-            return printSpelledOtherwise(stateText, spelled, firstOfState, all, query, out);
-        case havrel::SearchOutcome::ReadFailed:
-            fail(query, std::string("cannot read ") + dataPath());
-            return false;
-        case havrel::SearchOutcome::Found:
-            break;
+    const havrel::SearchOutcome outcome = havrel::searchCities(
+        file.reader, file.shape, key.c_str(), static_cast<std::int16_t>(key.size()), probe, match, found, zipIndex);
+    if (outcome == havrel::SearchOutcome::ReadFailed) {
+        fail(query, std::string("cannot read ") + dataPath());
+        return false;
     }
-    if (!all) {
+    // What the form's search finds needs no second search: a batch of
+    // queries that all find their city costs one search each. A key begins
+    // with its state, so a state the file lacks always comes here as not
+    // found, and is named below.
+    if (!all && outcome == havrel::SearchOutcome::Found) {
         std::int32_t zip = 0;
         if (havrel::readZipOfCity(file.reader, file.shape, zipIndex, zip) != havrel::ZipOfCity::Found) {
             fail(query, std::string("its zip range record is missing from ") + dataPath());
             return false;
         }
-        std::fprintf(out, "%s\n", resultRow(zip, found.data()).c_str());
+        putRecord(out, zip, found.data());
         return true;
     }
+    std::int32_t firstOfState = 0;
+    if (!findState(stateText, query, firstOfState)) return false;
     // Every city the name as typed finds is among those its spellings find.
     return printSpelledOtherwise(stateText, spelled, firstOfState, all, query, out);
 }
 
-bool queryZipPrefix(const std::string& prefix, std::FILE* out) {
+bool queryZipPrefix(const std::string& prefix, Output& out) {
     std::optional<ZipSpan> span = parseZipPrefix(prefix);
     if (!span) {
         fail(prefix, "not a ZIP prefix of one to five digits");
@@ -293,7 +341,7 @@ bool queryZipPrefix(const std::string& prefix, std::FILE* out) {
             return false;
         }
         for (std::int32_t zip = first; zip <= last; ++zip)
-            std::fprintf(out, "%s\n", resultRow(zip, record.data()).c_str());
+            putRecord(out, zip, record.data());
         any = true;
     }
     if (!any) fail(prefix, "no ZIP code begins so");

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <optional>
 
 #include "cp437.h"
 #include "csv.h"
+#include "echo.h"
 #include "names.h"
+#include "postal/data_format.h"
 
 namespace keru {
 namespace {
@@ -15,14 +16,15 @@ namespace {
 constexpr std::array<std::string_view, 3> Columns = {"zip", "city", "state"};
 enum Column { ZipColumn, CityColumn, StateColumn };
 
-std::string trimmed(std::string_view text) {
+std::string_view trimmed(std::string_view text) {
     std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
     std::size_t last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
+    return text.substr(first, last - first + 1);
 }
 
-std::string lowered(std::string text) {
+std::string lowered(std::string_view view) {
+    std::string text(view);
     for (char& ch : text)
         if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
     return text;
@@ -35,12 +37,12 @@ bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
 bool isLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
 
 // Which field holds each column, from the header row; false if one is missing.
-bool findColumns(const CsvRecord& header, std::array<std::size_t, Columns.size()>& where) {
+bool findColumns(const std::vector<std::string>& header, std::array<std::size_t, Columns.size()>& where) {
     for (std::size_t c = 0; c < Columns.size(); ++c) {
-        auto found = std::find_if(header.fields.begin(), header.fields.end(),
+        auto found = std::find_if(header.begin(), header.end(),
                                   [&](const std::string& f) { return lowered(trimmed(f)) == Columns[c]; });
-        if (found == header.fields.end()) return false;
-        where[c] = static_cast<std::size_t>(found - header.fields.begin());
+        if (found == header.end()) return false;
+        where[c] = static_cast<std::size_t>(found - header.begin());
     }
     return true;
 }
@@ -49,61 +51,87 @@ bool findColumns(const CsvRecord& header, std::array<std::size_t, Columns.size()
 
 std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view text,
                                 std::vector<std::string>& problems) {
+    std::vector<std::string> rowProblems;
     auto report = [&](int line, const std::string& what) {
-        problems.push_back(fileName + ":" + std::to_string(line) + ": " + what);
+        rowProblems.push_back(echoed(fileName) + ":" + std::to_string(line) + ": " + what);
     };
-    std::vector<CsvProblem> csvProblems;
-    std::vector<CsvRecord> records = readCsv(text, csvProblems);
-    for (const CsvProblem& p : csvProblems) report(p.line, p.what);
-
+    bool sawHeader = false;
+    bool goodHeader = false;
+    int headerLine = 1;
+    std::size_t width = 0;
     std::array<std::size_t, Columns.size()> where{};
-    if (records.empty() || !findColumns(records.front(), where)) {
-        report(records.empty() ? 1 : records.front().line, "the first row must name the columns zip, city and state");
-        return {};
-    }
-    const std::size_t width = records.front().fields.size();
+    // Rows in the order read; each ZIP code's first row by the ZIP code.
+    std::vector<ZipRow> read;
+    read.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    std::vector<std::int32_t> firstRow(static_cast<std::size_t>(havrel::MaxZipCode) + 1, -1);
 
-    std::map<std::int32_t, ZipRow> byZip;
-    for (std::size_t r = 1; r < records.size(); ++r) {
-        const CsvRecord& record = records[r];
-        if (record.fields.size() != width) {
-            report(record.line, "expected " + std::to_string(width) + " fields, found " +
-                                    std::to_string(record.fields.size()));
-            continue;
+    std::vector<CsvProblem> csvProblems;
+    forEachCsvRecord(text, csvProblems, [&](int line, const std::vector<std::string>& fields) {
+        if (!sawHeader) {
+            sawHeader = true;
+            headerLine = line;
+            goodHeader = findColumns(fields, where);
+            width = fields.size();
+            return;
+        }
+        if (!goodHeader) return;
+        if (fields.size() != width) {
+            report(line, "expected " + std::to_string(width) + " fields, found " + std::to_string(fields.size()));
+            return;
         }
         bool good = true;
-        std::string zip = trimmed(record.fields[where[ZipColumn]]);
+        std::string_view zip = trimmed(fields[where[ZipColumn]]);
         if (!allOf(zip, 5, isDigit)) {
-            report(record.line, "ZIP code \"" + zip + "\" is not five digits");
+            report(line, "ZIP code \"" + echoed(zip) + "\" is not five digits");
             good = false;
         }
         std::string problem;
-        std::optional<std::string> city = toCp437(record.fields[where[CityColumn]], problem);
+        std::optional<std::string> city = toCp437(fields[where[CityColumn]], problem);
         if (!city) {
-            report(record.line, "city name: " + problem);
+            report(line, "city name: " + problem);
             good = false;
         } else if ((*city = normaliseName(*city)).empty()) {
-            report(record.line, "empty city name");
+            report(line, "empty city name");
             good = false;
         }
-        std::string state = trimmed(record.fields[where[StateColumn]]);
+        std::string_view state = trimmed(fields[where[StateColumn]]);
         if (!allOf(state, 2, isLetter)) {
-            report(record.line, "state \"" + state + "\" is not two letters");
+            report(line, "state \"" + echoed(state) + "\" is not two letters");
             good = false;
         }
-        if (!good) continue;
+        if (!good) return;
 
-        ZipRow row{std::stoi(zip), *city, toCapitals(state), record.line};
-        auto [earlier, fresh] = byZip.emplace(row.zip, row);
-        const ZipRow& first = earlier->second;
-        if (!fresh && (first.city != row.city || first.state != row.state))
-            report(record.line, "ZIP code " + zip + " is given again with another city (line " +
-                                    std::to_string(first.line) + ": " + toUtf8(first.city) + ", " + first.state +
-                                    ")");
+        std::int32_t number = 0;
+        for (char digit : zip) number = number * 10 + (digit - '0');
+        ZipRow row{number, std::move(*city), toCapitals(state), line};
+        std::int32_t& first = firstRow[static_cast<std::size_t>(number)];
+        if (first < 0) {
+            first = static_cast<std::int32_t>(read.size());
+            read.push_back(std::move(row));
+            return;
+        }
+        const ZipRow& earlier = read[static_cast<std::size_t>(first)];
+        if (earlier.city != row.city || earlier.state != row.state)
+            report(line, "ZIP code " + std::string(zip) + " is given again with another city (line " +
+                             std::to_string(earlier.line) + ": " + toUtf8(earlier.city) + ", " + earlier.state + ")");
+    });
+
+    for (const CsvProblem& p : csvProblems)
+        problems.push_back(echoed(fileName) + ":" + std::to_string(p.line) + ": " + p.what);
+    if (!goodHeader) {
+        problems.push_back(echoed(fileName) + ":" + std::to_string(headerLine) +
+                           ": the first row must name the columns zip, city and state");
+        return {};
     }
+    problems.insert(problems.end(), rowProblems.begin(), rowProblems.end());
+
+    // Most lists come in ZIP order already, and are given back as read.
+    if (std::is_sorted(read.begin(), read.end(), [](const ZipRow& a, const ZipRow& b) { return a.zip < b.zip; }))
+        return read;
     std::vector<ZipRow> rows;
-    rows.reserve(byZip.size());
-    for (auto& entry : byZip) rows.push_back(std::move(entry.second));
+    rows.reserve(read.size());
+    for (std::int32_t index : firstRow)
+        if (index >= 0) rows.push_back(std::move(read[static_cast<std::size_t>(index)]));
     return rows;
 }
 

@@ -1,0 +1,112 @@
+// keru zip - and keru city - read standard input in blocks and write their
+// answers in blocks, yet answer each line at once when the other end waits
+// for the answer before it writes the next query.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "run_keru.h"
+#include "sample.h"
+
+namespace keru {
+namespace {
+
+// Reads from fd until text has arrived or 10 seconds have passed.
+std::string readUntil(int fd, const std::string& text) {
+    std::string got;
+    while (got.find(text) == std::string::npos) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 10000) <= 0) break;
+        char block[256];
+        ssize_t n = ::read(fd, block, sizeof block);
+        if (n <= 0) break;
+        got.append(block, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+TEST(QueryInput, EachLineIsAnsweredBeforeTheNextIsRead) {
+    std::string dir = havrel::fixture::makeTempDir();
+    havrel::fixture::writeFile(dir + "/s.csv", test::SampleCsv);
+    ASSERT_EQ(test::runKeru({"build", "s.csv", "-o", "s.dat"}, dir).status, 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> exchanges;  // a line written, what must come back
+    } cases[] = {
+        {{"zip", "-f", "s.dat", "-"},
+         {{"00501\n", "00501,HOLTSVILLE,NY\n"}, {"1\n", "keru: 1: not a five-digit ZIP code\n"},
+          {"99999\n", "99999,OMEGA,AK\n"}}},
+        {{"city", "-f", "s.dat", "-"}, {{"NY HOL\n", "00501,HOLTSVILLE,NY\n"}, {"CO,ca\n", "81213,CANON CITY,CO\n"}}},
+    };
+    for (const Case& c : cases) {
+        int in[2], out[2];
+        ASSERT_EQ(::pipe(in), 0);
+        ASSERT_EQ(::pipe(out), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::dup2(out[1], 2);  // one pipe: messages in order with the rows
+            ::close(in[1]);
+            ::close(out[0]);
+            if (::chdir(dir.c_str()) != 0) ::_exit(127);
+            std::vector<char*> argv{const_cast<char*>(KERU_BINARY)};
+            for (const std::string& arg : c.args) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            ::execv(KERU_BINARY, argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        for (const auto& [line, answer] : c.exchanges) {
+            ASSERT_EQ(::write(in[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+            EXPECT_EQ(readUntil(out[0], answer), answer) << c.args[0] << ": " << line;
+        }
+        ::close(in[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << c.args[0];
+        ::close(out[0]);
+    }
+    havrel::fixture::removeTree(dir);
+}
+
+TEST(QueryInput, AFileCutShortWhileItIsReadEndsWithALine) {
+    std::string dir = havrel::fixture::makeTempDir();
+    havrel::fixture::writeFile(dir + "/s.csv", test::SampleCsv);
+    ASSERT_EQ(test::runKeru({"build", "s.csv", "-o", "s.dat"}, dir).status, 0);
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        ::close(in[1]);
+        ::close(out[0]);
+        if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        ::execl(KERU_BINARY, KERU_BINARY, "zip", "-f", "s.dat", "-", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ASSERT_EQ(::write(in[1], "00501\n", 6), 6);
+    EXPECT_EQ(readUntil(out[0], "\n"), "00501,HOLTSVILLE,NY\n");
+    ASSERT_EQ(::truncate((dir + "/s.dat").c_str(), 0), 0);  // in place: the mapping loses its pages
+    ASSERT_EQ(::write(in[1], "99999\n", 6), 6);
+    EXPECT_EQ(readUntil(out[0], "read\n"), "keru: s.dat: the data file changed while it was read\n");
+    ::close(in[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    ::close(out[0]);
+    havrel::fixture::removeTree(dir);
+}
+
+}  // namespace
+}  // namespace keru
