@@ -765,10 +765,14 @@ def strace_form_rows(build):
     except (Failed, OSError) as fault:
         return [failed_row(label_w, "1", str(fault))]
     calls = traced_calls(trace)
-    writes, lookups = [], []
+    writes, lookups, split = [], [], {}
     for (start, kind), (end, _) in zip(sends, sends[1:]):
         mine = [c for c in calls if start <= c[0] < end]
-        writes.append(sum(1 for _, name, args in mine if name in ("write", "writev") and args.startswith("1<")))
+        frame = [args for _, name, args in mine if name in ("write", "writev") and args.startswith("1<")]
+        writes.append(len(frame))
+        if len(frame) > 1:
+            sizes = [int(m.group(1)) for m in (re.search(r"= (\d+)$", a) for a in frame) if m]
+            split[kind] = (len(frame), sum(sizes))
         if kind.startswith("fifth digit"):
             lookups.append([name for _, name, args in mine if "keru.dat" in args])
 
@@ -788,10 +792,15 @@ def strace_form_rows(build):
         return ", ".join("%s %d" % kv for kv in sorted(counts.items()))
 
     write_stat = Stat(writes, "calls")
+    # curses sends a frame in pieces of its own output buffer, (LINES + 2) x
+    # (COLS + 6) bytes: the note names the frames that took more than one.
+    note = "%d keys under strace" % len(writes)
+    if split:
+        note += "; curses' buffer is %s B: " % format(27 * 86, ",") + ", ".join(
+            "%s %d writes of %s B" % (kind, n, format(size, ",")) for kind, (n, size) in split.items())
     ours_lookup = Stat([len(names) for names in lookups], "calls")
     return [
-        Row(label_w, write_stat, "1 (echo)", None, "1 per frame", write_stat.max <= 1,
-            "%d keys under strace" % len(writes)),
+        Row(label_w, write_stat, "1 (echo)", None, "1 per frame", write_stat.max <= 1, note),
         Row(label_l, ours_lookup, "%d calls" % len(floor_names), "%.2f×" % (ours_lookup.median / len(floor_names)),
             "one pread per probe (= floor)", ours_lookup.median <= len(floor_names),
             "ours: %s; floor: %s" % (summary(lookups[0]), summary(floor_names))),

@@ -247,10 +247,18 @@ void endInputForGood() {
 // full comes from a wait that needs something other than keys (a mouse
 // button's release) while the form reads none: then keys are read and
 // dropped, or the wait could never end.
+//
+// The screen is presented only before a wait: the form looks for keys
+// without waiting several times between one key and the next (each loop of
+// it waits after QuietChecks quiet looks), and a key's work can span those
+// looks, as the fifth digit's echo and its lookup do. Presenting at every
+// look sent such a key's frame in two writes, and compared the screen again
+// each time; before the wait the frame is whole, and the wait comes within
+// those few looks.
 void pump(int waitMs) {
     if (!terminal) return;
-    present();
     bool block = waitMs != 0;
+    if (block) present();
     bool dropKeys = block && keyRoom() < RoomForAKey;
     if (!gone && !readInput(dropKeys) && block) {
         // Curses may hold bytes read earlier (a key left after ESC), which a
