@@ -18,8 +18,9 @@ LAYOUT = sorted([
     "bin/keru",
     "share/havrel/keru.dat",
     "share/havrel/keru.geo",
-    "share/man/man1/havrel.1",
-    "share/man/man1/keru.1",
+    "share/doc/havrel/copyright",
+    "share/man/man1/havrel.1.gz",
+    "share/man/man1/keru.1.gz",
     "share/bash-completion/completions/keru",
 ])
 

@@ -1,5 +1,5 @@
 """keru's bash completion, run in bash as the shell would: commands, each
-command's options, file names after -f and -o, and for city the states of
+command's options, file names after -f, -o and --geo and as diff's operands, and for city the states of
 the data file keru would use, or of the one named with -f."""
 
 import os
@@ -61,13 +61,19 @@ class Completion(unittest.TestCase):
             ("keru zip --k", ["--keep-misses"]),
             ("keru city -", ["-f", "--all", "--json", "--header", "--keep-misses", "--help"]),
             ("keru build in.csv -", ["-o", "--report", "--geo", "--help"]),
+            # Two options on one line of --help ("-f FILE, --geo GEO  as for distance").
+            ("keru near -", ["-f", "--geo", "--km", "--limit", "--help"]),
+            ("keru nearest -", ["-f", "--geo", "--km", "--help"]),
+            ("keru distance -", ["-f", "--geo", "--km", "--help"]),
             ("keru zip 90210 ", []),
         ]
         for line, expected in cases:
             self.assertEqual(sorted(self.complete(line)), sorted(expected), line)
 
     def test_file_names(self):
-        for line in ("keru check sm", "keru zip -f sm", "keru build small.csv -o sm"):
+        for line in ("keru check sm", "keru zip -f sm", "keru build small.csv -o sm", "keru diff sm",
+                     "keru diff small.csv sm", "keru build small.csv --geo sm", "keru near --geo sm",
+                     "keru nearest -f sm", "keru distance --km --geo sm"):
             self.assertEqual(sorted(self.complete(line)), ["small.csv", "small.dat"], line)
 
     def test_states_of_the_data_file(self):

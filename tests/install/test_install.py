@@ -3,6 +3,7 @@ install time, DESTDIR honoured), and the installed programs finding their
 data from any directory, after the tree is moved, and in the XDG data
 directories a user can drop a newer file into."""
 
+import gzip
 import os
 import shutil
 import subprocess
@@ -22,6 +23,19 @@ def cmake_install(*args, destdir=None):
 
 
 class Install(common.Scratch):
+    def assert_installed_documents(self, prefix):
+        """The manual pages are the source's, compressed; the copyright file
+        carries the data's attribution and both licences."""
+        for page in ("havrel.1", "keru.1"):
+            with gzip.open(os.path.join(prefix, "share/man/man1", page + ".gz")) as f, \
+                    open(os.path.join(common.SOURCE_DIR, "doc", page), "rb") as source:
+                self.assertEqual(f.read(), source.read(), page)
+        with open(os.path.join(prefix, "share/doc/havrel/copyright"), encoding="utf-8") as f:
+            copyright = f.read()
+        for text in ("(c) GeoNames", "License: CC-BY-4.0", "License: BSD-3-clause", "Dav Glass",
+                     "https://creativecommons.org/licenses/by/4.0/"):
+            self.assertIn(text, copyright)
+
     def test_destdir_with_the_configured_prefix(self):
         stage = self.make_dir("stage")
         cmake_install(destdir=stage)
@@ -38,6 +52,7 @@ class Install(common.Scratch):
         prefix = os.path.join(self.scratch, "prefix")
         cmake_install("--prefix", prefix)
         self.assertEqual(common.files_under(prefix), common.LAYOUT)
+        self.assert_installed_documents(prefix)
         self.assert_finds_data(os.path.join(prefix, "bin"), "installed")
         # On PATH, called by name, and through a symbolic link elsewhere.
         found = self.run_program(["keru", "zip", "90210"], PATH=os.path.join(prefix, "bin") + ":/usr/bin:/bin")

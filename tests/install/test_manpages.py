@@ -51,7 +51,10 @@ class ManualPages(unittest.TestCase):
         for command in commands:
             self.assertIn(command, subsections, "keru.1 has no subsection for " + command)
             tags = " ".join(re.findall(r"^\.TP[^\n]*\n([^\n]*)", subsections[command], re.M))
-            for option in re.findall(r"^  (-[-\w]+)", keru_help(command), re.M):
+            # Every option a line starts with, up to the two blanks before its
+            # description: "  -f FILE, --geo GEO  as for distance" names two.
+            names = re.findall(r"^  (-\S.*?)(?:  |$)", keru_help(command), re.M)
+            for option in [o for n in names for o in re.findall(r"(?<!\S)-[-\w]+", n)]:
                 self.assertRegex(tags, r"(^|\s)" + re.escape(option) + r"(\s|$)",
                                  "keru.1 does not describe " + command + " " + option)
 

@@ -1,18 +1,26 @@
 # bash completion for keru. The commands and each command's options are read
 # from keru's own --help, so that a new option is completed as soon as keru
-# lists it; the states for keru city come from the data file keru would use
-# (or the one named with -f), through keru --list-states.
+# lists it; file names after -f, -o and --geo and as the operands of build,
+# check, dump and diff; the states for keru city come from the data file keru
+# would use (or the one named with -f), through keru --list-states.
 
 _keru_words() {
-    # The first word of keru --help's "  keru COMMAND ..." lines, or the
-    # options starting the lines of keru COMMAND --help.
+    # The first word of keru --help's "  keru COMMAND ..." lines, or every
+    # option that starts a line of keru COMMAND --help: a line may name
+    # several ("  -f FILE, --geo GEO  as for distance"), up to the two
+    # blanks before its description.
     local keru=$1
     shift
-    "$keru" "$@" --help 2>/dev/null | while read -r first second _; do
+    "$keru" "$@" --help 2>/dev/null | while IFS= read -r line; do
         if (($# == 0)); then
+            read -r first second _ <<<"$line"
             [[ $first == keru && $second =~ ^[a-z]+$ ]] && printf '%s\n' "$second"
-        else
-            [[ $first == -* ]] && printf '%s\n' "${first%,}"
+        elif [[ $line =~ ^\ +(-[^ ].*) ]]; then
+            local word names
+            read -ra names <<<"${BASH_REMATCH[1]%%  *}"
+            for word in "${names[@]}"; do
+                [[ $word == -* ]] && printf '%s\n' "${word%,}"
+            done
         fi
     done
 }
@@ -27,7 +35,7 @@ _keru() {
     fi
     local command=${COMP_WORDS[1]}
     case $prev in
-    -f | -o)
+    -f | -o | --geo)
         compopt -o filenames 2>/dev/null
         COMPREPLY=($(compgen -f -- "$cur"))
         return
@@ -38,7 +46,7 @@ _keru() {
         return
     fi
     case $command in
-    build | check | dump)
+    build | check | dump | diff)
         compopt -o filenames 2>/dev/null
         COMPREPLY=($(compgen -f -- "$cur"))
         ;;
