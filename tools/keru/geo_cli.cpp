@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -120,7 +121,6 @@ struct Output {
         used = static_cast<std::size_t>(distanceDigits(text.data() + used, angle, km) - text.data());
     }
 
-private:
     static constexpr char Pairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -370,25 +370,22 @@ int runDistance(const std::vector<std::string>& args) {
     if (!openGeo(options, file)) return Failure;
     Output output;
 
-    // In a batch every ZIP code is looked up in a table made once: for each
-    // ZIP code the number of its vector in a dense copy, 16 bits while the
-    // file allows, so that both fit a core's cache together (under 1 MiB
-    // for the bundled list) and a random pair costs no trip to memory.
-    constexpr std::uint16_t None = 0xFFFF;
-    std::vector<std::uint16_t> slot;
-    std::vector<Vector> vectors;
-    if (batch && file.records < None) {
-        slot.assign(100000, None);
+    // In a batch every ZIP code is looked up in a table made once, indexed
+    // by the ZIP code itself (1.2 MB): one load a ZIP code, and the two of a
+    // pair independent, where a search or a table of record numbers would
+    // make each a chain of loads that miss the cache one after the other.
+    constexpr std::int32_t None = INT32_MIN;  // no component is ever this
+    std::vector<Vector> byZip;
+    if (batch) {
+        byZip.assign(100000, Vector{None, 0, 0});
         for (std::uint32_t i = 0; i < file.records; ++i) {
             Record r = file.record(i);
-            if (!r.located() || r.zip >= slot.size()) continue;
-            slot[r.zip] = static_cast<std::uint16_t>(vectors.size());
-            vectors.push_back(r.at);
+            if (r.located() && r.zip < byZip.size()) byZip[r.zip] = r.at;
         }
     }
     auto lookup = [&](std::string_view zip, Vector& at) {
-        if (!slot.empty() && isZip(zip) && slot[zipValue(zip)] != None) {
-            at = vectors[slot[zipValue(zip)]];
+        if (!byZip.empty() && isZip(zip) && byZip[zipValue(zip)].x != None) {
+            at = byZip[zipValue(zip)];
             return true;
         }
         Record record;
@@ -410,9 +407,66 @@ int runDistance(const std::vector<std::string>& args) {
         output.maybeFlush();
         return true;
     };
+    // The line nearly every batch consists of, DDDDD DDDDD or DDDDD,DDDDD,
+    // is read digit by digit; anything else takes the general way below,
+    // which also names what is wrong. Such pairs wait a few lines in a ring
+    // with their table entries being fetched, so that the cache misses of
+    // several lines overlap instead of each line waiting for its own; the
+    // ring is emptied, in order, before any other line is answered.
+    struct Pending {
+        std::uint32_t a, b;
+    };
+    constexpr std::size_t Ahead = 16;
+    std::array<Pending, Ahead> ring{};
+    std::size_t ringStart = 0, ringCount = 0;
+    bool ringFound = true;
+    auto answer = [&](const Pending& p) {
+        if (byZip[p.a].x == None || byZip[p.b].x == None) {  // named as any other line's ZIP code is
+            char a[6], b[6];
+            *Output::zipDigits(a, p.a) = 0;
+            *Output::zipDigits(b, p.b) = 0;
+            ringFound = pair(a, b) && ringFound;
+            return;
+        }
+        output.room(48);
+        char* at = output.text.data() + output.used;
+        at = Output::zipDigits(at, p.a);
+        *at++ = ',';
+        at = Output::zipDigits(at, p.b);
+        *at++ = ',';
+        at = Output::distanceDigits(at, angleBetween(byZip[p.a], byZip[p.b]), options.km);
+        *at++ = '\n';
+        output.used = static_cast<std::size_t>(at - output.text.data());
+        output.maybeFlush();
+    };
+    auto drain = [&] {
+        for (; ringCount > 0; --ringCount, ringStart = (ringStart + 1) % Ahead) answer(ring[ringStart]);
+    };
+    auto quickPair = [&](std::string_view line) {
+        if (line.size() != 11 || (line[5] != ' ' && line[5] != ',') || byZip.empty()) return false;
+        std::uint32_t a = 0, b = 0, notDigit = 0;
+        for (int k = 0; k < 5; ++k) {
+            auto p = static_cast<std::uint32_t>(line[k] - '0'), q = static_cast<std::uint32_t>(line[6 + k] - '0');
+            notDigit |= (p > 9) | (q > 9);
+            a = a * 10 + p;
+            b = b * 10 + q;
+        }
+        if (notDigit) return false;
+        __builtin_prefetch(&byZip[a]);
+        __builtin_prefetch(&byZip[b]);
+        if (ringCount == Ahead) {
+            answer(ring[ringStart]);
+            ringStart = (ringStart + 1) % Ahead;
+            --ringCount;
+        }
+        ring[(ringStart + ringCount++) % Ahead] = {a, b};
+        return true;
+    };
     bool allFound;
     if (batch) {
         allFound = forEachInputLine([&](std::string_view line) {
+            if (quickPair(line)) return true;
+            drain();
             std::size_t split = 0;
             while (split < line.size() && !isBlank(line[split]) && line[split] != ',') ++split;
             if (split == line.size()) {
@@ -421,6 +475,8 @@ int runDistance(const std::vector<std::string>& args) {
             }
             return pair(line.substr(0, split), trimmed(line.substr(split + 1)));
         });
+        drain();
+        allFound = allFound && ringFound;
     } else {
         allFound = pair(options.operands[0], options.operands[1]);
     }
