@@ -135,7 +135,10 @@ struct Output {
         return pair(at, zip % 100);
     }
     static char* distanceDigits(char* at, double angle, bool km) {
-        auto hundredths = static_cast<std::uint64_t>(angle * (km ? EarthRadiusKm : EarthRadiusMiles) * 100 + 0.5);
+        // Through a signed conversion, which is one instruction; no distance
+        // on the earth comes near its limit.
+        auto hundredths = static_cast<std::uint64_t>(
+            static_cast<std::int64_t>(angle * (km ? EarthRadiusKm : EarthRadiusMiles) * 100 + 0.5));
         std::uint64_t whole = hundredths / 100;
         char digits[24];
         int n = 0;
