@@ -86,6 +86,71 @@ TEST_F(GeoCli, ZipLongAddsCountyAndCoordinatesAndSaysWhereThereAreNone) {
     EXPECT_EQ(run.err, "keru: 12345: no such ZIP code\n");
 }
 
+// --long is one more part of zip's rows: it goes with JSON (null where
+// keru.geo has nothing), the header, kept misses and blank lines (five empty
+// fields), ZIP+4 and prefixes.
+TEST_F(GeoCli, ZipLongGoesWithEveryOtherZipOption) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, out, err;
+        int status;
+    } cases[] = {
+        {{"zip", "--long", "--json", "90211", "09001", "00601"},
+         "",
+         "{\"zip\":\"90211\",\"city\":\"BEVERLY HILLS\",\"state\":\"CA\",\"county\":\"Los Angeles, City\","
+         "\"latitude\":34.0652,\"longitude\":-118.383}\n"
+         "{\"zip\":\"09001\",\"city\":\"APO\",\"state\":\"AE\",\"county\":null,\"latitude\":null,\"longitude\":null}\n"
+         "{\"zip\":\"00601\",\"city\":\"ADJUNTAS\",\"state\":\"PR\",\"county\":\"Adjuntas\",\"latitude\":null,"
+         "\"longitude\":null}\n",
+         "keru: 09001: has no coordinates\nkeru: 00601: has no coordinates\n", 0},
+        {{"zip", "--header", "--long", "--keep-misses", "-"},
+         "99546-0001\n\n12345\n995461234\n",
+         "zip,city,state,county,latitude,longitude\n"
+         "99546,ADAK,AK,Aleutians West,51.88,-176.6581\n,,,,,\n12345,,,,,\n99546,ADAK,AK,Aleutians West,51.88,-176.6581\n",
+         "keru: 12345: no such ZIP code\n", 1},
+        {{"zip", "--long", "--json", "--keep-misses", "-"},
+         "12345\n\n10001\n",
+         "{\"zip\":\"12345\",\"found\":false}\n{\"found\":false}\n"
+         "{\"zip\":\"10001\",\"city\":\"NEW YORK\",\"state\":\"NY\",\"county\":\"New York\",\"latitude\":40.7484,"
+         "\"longitude\":-73.9967}\n",
+         "keru: 12345: no such ZIP code\n", 1},
+        {{"zip", "--long", "--prefix", "9021"},
+         "",
+         "90210,BEVERLY HILLS,CA,Los Angeles,34.0901,-118.4065\n"
+         "90211,BEVERLY HILLS,CA,\"Los Angeles, City\",34.0652,-118.383\n",
+         "", 0},
+        {{"zip", "--long", "--header", "--json", "90210"}, "", "", "keru: --header is for CSV, not --json\n", 2},
+    };
+    for (const Case& c : cases) {
+        test::Run run = runKeru(c.args, dir, c.input);
+        EXPECT_EQ(run.out, c.out) << c.args[1] << " " << c.args[2];
+        EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << c.args[1] << " " << c.args[2];
+        EXPECT_EQ(run.status, c.status) << c.args[1] << " " << c.args[2];
+    }
+}
+
+// A keru.geo made from another list: a ZIP code of keru.dat that it lacks
+// gets empty fields, is named, and the status is 1.
+TEST_F(GeoCli, ZipLongNamesAZipCodeThatKeruGeoLacks) {
+    std::string other = dir + "/other-list";
+    ASSERT_EQ(std::system(("mkdir -p " + other).c_str()), 0);
+    havrel::fixture::writeFile(other + "/zips.csv", ZipList + "20001,Washington,DC\n");
+    ASSERT_EQ(runKeru({"build", "zips.csv", "-o", "keru.dat"}, other).status, 0);
+    ASSERT_EQ(std::system(("cp " + dir + "/keru.geo " + other).c_str()), 0);
+    for (bool json : {false, true}) {
+        std::vector<std::string> args = {"zip", "--long", "20001", "10001"};
+        if (json) args.push_back("--json");
+        test::Run run = runKeru(args, other);
+        EXPECT_EQ(run.out, json ? "{\"zip\":\"20001\",\"city\":\"WASHINGTON\",\"state\":\"DC\",\"county\":null,"
+                                  "\"latitude\":null,\"longitude\":null}\n"
+                                  "{\"zip\":\"10001\",\"city\":\"NEW YORK\",\"state\":\"NY\",\"county\":\"New York\","
+                                  "\"latitude\":40.7484,\"longitude\":-73.9967}\n"
+                                : "20001,WASHINGTON,DC,,,\n10001,NEW YORK,NY,New York,40.7484,-73.9967\n");
+        EXPECT_EQ(run.err, "keru: 20001: not in keru.geo, which does not match keru.dat\n");
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
 // Distances: the haversine of the listed coordinates on a sphere of radius
 // 3958.7613 miles (6371.0088 km), worked out independently, to the hundredth
 // printed. On the WGS84 ellipsoid 90210 to 10001 is 2458.74 miles and 90210

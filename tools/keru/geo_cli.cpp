@@ -19,6 +19,7 @@
 #include "geo_build.h"
 #include "geo_file.h"
 #include "geo_search.h"
+#include "output.h"
 #include "query.h"
 
 namespace keru::geo {
@@ -257,12 +258,11 @@ struct Options {
     std::string dataFile;  // -f
     std::string geoFile;   // --geo
     bool km = false;
-    bool longRows = false;            // zip --long
     std::size_t limit = SIZE_MAX;     // near --limit
     std::vector<std::string> operands;
 };
 
-bool parseOptions(const std::vector<std::string>& args, const char* synopsis, bool takesLimit, bool isZip,
+bool parseOptions(const std::vector<std::string>& args, const char* synopsis, bool takesLimit,
                   Options& options, int& status) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -282,12 +282,10 @@ bool parseOptions(const std::vector<std::string>& args, const char* synopsis, bo
             break;
         } else if (arg == "-f") {
             if (!value(options.dataFile)) return false;
-        } else if (arg == "--geo" && !isZip) {
+        } else if (arg == "--geo") {
             if (!value(options.geoFile)) return false;
-        } else if (arg == "--km" && !isZip) {
+        } else if (arg == "--km") {
             options.km = true;
-        } else if (arg == "--long" && isZip) {
-            options.longRows = true;
         } else if (arg == "--limit" && takesLimit) {
             std::string text;
             if (!value(text)) return false;
@@ -366,7 +364,7 @@ bool locatedZip(const File& file, std::string_view zip, Record& record) {
 int runDistance(const std::vector<std::string>& args) {
     Options options;
     int status = Success;
-    if (!parseOptions(args, DistanceSynopsis, false, false, options, status)) return status;
+    if (!parseOptions(args, DistanceSynopsis, false, options, status)) return status;
     bool batch = options.operands.size() == 1 && options.operands[0] == "-";
     if (!batch && options.operands.size() != 2) return misuse(DistanceSynopsis, "distance needs two ZIP codes, or -");
     File file;
@@ -512,7 +510,7 @@ bool parseCentre(const File& file, std::string_view text, Centre& centre) {
 int runNear(const std::vector<std::string>& args) {
     Options options;
     int status = Success;
-    if (!parseOptions(args, NearSynopsis, true, false, options, status)) return status;
+    if (!parseOptions(args, NearSynopsis, true, options, status)) return status;
     bool batch = options.operands.size() == 1 && options.operands[0] == "-";
     if (!batch && options.operands.size() != 2) return misuse(NearSynopsis, "near needs CENTRE and RADIUS, or -");
     File file;
@@ -557,7 +555,7 @@ int runNear(const std::vector<std::string>& args) {
 int runNearest(const std::vector<std::string>& args) {
     Options options;
     int status = Success;
-    if (!parseOptions(args, NearestSynopsis, false, false, options, status)) return status;
+    if (!parseOptions(args, NearestSynopsis, false, options, status)) return status;
     if (options.operands.size() != 1) return misuse(NearestSynopsis, "nearest needs one LAT,LON, or -");
     File file;
     if (!openGeo(options, file)) return Failure;
@@ -646,63 +644,27 @@ int dumpGeo(const std::string& path, const std::string& bytes) {
 
 // ---- zip --long ------------------------------------------------------------------
 
-bool wantsLong(const std::vector<std::string>& args) {
-    for (const std::string& arg : args) {
-        if (arg == "--") return false;
-        if (arg == "--long") return true;
-    }
-    return false;
+namespace {
+File longFile;
+std::string longPath;
 }
 
-int runZipLong(const std::vector<std::string>& args) {
-    const char* synopsis = "zip [-f FILE] [--long] ZIP... | -";
-    Options options;
-    int status = Success;
-    if (!parseOptions(args, synopsis, false, true, options, status)) return status;
-    if (options.operands.empty()) return misuse(synopsis, "zip needs a ZIP code, or - to read them");
-    if (!openForQueries(options.dataFile)) return Failure;
-    std::string dataPath = queryFilePath();
-    File file;
+bool openLongRows(const std::string& dataPath) {
     Options beside;
     beside.dataFile = dataPath;
-    if (!openGeo(beside, file)) {
-        closeAfterQueries();
-        return Failure;
-    }
-    Output output;
-    // The row the form's own search gives, then what keru.geo adds to it.
-    char* rowText = nullptr;
-    std::size_t rowSize = 0;
-    std::FILE* row = ::open_memstream(&rowText, &rowSize);
-    auto query = [&](std::string_view zip) {
-        std::rewind(row);
-        std::string zipText(zip);
-        if (!row || !queryZip(zipText, row)) return false;
-        std::fflush(row);
-        long length = std::ftell(row);
-        output.put(std::string_view(rowText, length > 0 ? static_cast<std::size_t>(length) - 1 : 0));
-        Record record;
-        if (!file.find(zipValue(zip), record)) {
-            output.put(",,,\n");
-            fail(zip, "not in " + geoPathFor(dataPath) + ", which does not match " + dataPath);
-            return false;
-        }
-        output.put("," + csvField(file.county(record)) + ",");
-        output.put(record.located() ? degreesText(record.latitude) + "," + degreesText(record.longitude) : ",");
-        output.put('\n');
-        if (!record.located()) fail(zip, "has no coordinates");
-        output.maybeFlush();
-        return true;
-    };
-    bool allFound = true;
-    for (const std::string& operand : options.operands)
-        allFound = (operand == "-" ? forEachInputLine(query) : query(operand)) && allFound;
-    if (row) std::fclose(row);
-    std::free(rowText);
-    closeAfterQueries();
-    int result = finish(file, geoPathFor(dataPath), allFound, output);
-    closeFile(file);
-    return result;
+    if (!openGeo(beside, longFile)) return false;
+    longPath = geoPathFor(dataPath);
+    setLongRows(&longFile, "not in " + longPath + ", which does not match " + dataPath);
+    return true;
+}
+
+bool closeLongRows() {
+    bool complete = longRowsMissing() == 0 && !longFile.damaged;
+    if (longFile.damaged)
+        std::fprintf(stderr, "keru: %s is damaged; keru check %s says where\n", longPath.c_str(), longPath.c_str());
+    setLongRows(nullptr, "");
+    closeFile(longFile);
+    return complete;
 }
 
 }  // namespace keru::geo

@@ -2,12 +2,16 @@
 
 #include "cp437.h"
 #include "csv.h"
+#include "geo_file.h"
 #include "postal/data_format.h"
 
 namespace keru {
 namespace {
 
 OutputOptions options;
+const geo::File* longFile = nullptr;  // zip --long
+std::string longMismatch;
+std::size_t longMissing = 0;
 
 constexpr char32_t Replacement = 0xFFFD;
 
@@ -104,6 +108,47 @@ std::string csvEcho(std::string_view text) {
     return csvField(safe);
 }
 
+namespace {
+
+// What --long adds to a ZIP code's row: ,COUNTY,LATITUDE,LONGITUDE or the
+// three JSON members, empty or null where keru.geo has none.
+std::string longFields(std::int32_t zip) {
+    geo::Record record{};
+    bool held = zip >= 0 && longFile->find(static_cast<std::uint32_t>(zip), record);
+    std::string county(held ? longFile->county(record) : std::string_view());
+    bool located = held && record.located();
+    if (!held) {
+        ++longMissing;
+        std::fprintf(stderr, "keru: %s: %s\n", zipDigits(zip).c_str(), longMismatch.c_str());
+    } else if (!located) {
+        std::fprintf(stderr, "keru: %s: has no coordinates\n", zipDigits(zip).c_str());
+    }
+    std::string latitude = located ? geo::degreesText(record.latitude) : std::string();
+    std::string longitude = located ? geo::degreesText(record.longitude) : std::string();
+    if (!options.json) return "," + csvField(county) + "," + latitude + "," + longitude;
+    return ",\"county\":" + (county.empty() ? std::string("null") : jsonString(county)) +
+           ",\"latitude\":" + (located ? latitude : "null") + ",\"longitude\":" + (located ? longitude : "null");
+}
+
+}  // namespace
+
+void setLongRows(const geo::File* file, const std::string& mismatch) {
+    longFile = file;
+    longMismatch = mismatch;
+    longMissing = 0;
+}
+
+std::size_t longRowsMissing() { return longMissing; }
+
+const char* csvHeader() { return longFile ? "zip,city,state,county,latitude,longitude" : "zip,city,state"; }
+
+namespace {
+
+// The empty fields of a row's city, state and, with --long, the rest.
+const char* emptyFields() { return longFile ? ",,,,," : ",,"; }
+
+}  // namespace
+
 std::string resultRow(std::int32_t zip, const char* cityRecord) {
     std::string name(cityRecord + havrel::CityStateBytes, havrel::CityNameBytes);
     name.erase(name.find_last_not_of(' ') + 1);
@@ -111,14 +156,15 @@ std::string resultRow(std::int32_t zip, const char* cityRecord) {
     // escaping below is what keeps quotes and backslashes in their place.
     std::string city = toUtf8(name);
     std::string state = toUtf8(std::string_view(cityRecord, havrel::CityStateBytes));
-    if (!options.json) return zipDigits(zip) + "," + csvField(city) + "," + csvField(state);
+    std::string more = longFile ? longFields(zip) : std::string();
+    if (!options.json) return zipDigits(zip) + "," + csvField(city) + "," + csvField(state) + more;
     return "{\"zip\":\"" + zipDigits(zip) + "\",\"city\":" + jsonString(city) + ",\"state\":" + jsonString(state) +
-           "}";
+           more + "}";
 }
 
 bool keepZipMiss(bool found, std::FILE* out, std::string_view zip) {
     if (found || !options.keepMisses) return found;
-    printLine(out, options.json ? "{\"zip\":" + jsonString(zip) + ",\"found\":false}" : csvEcho(zip) + ",,");
+    printLine(out, options.json ? "{\"zip\":" + jsonString(zip) + ",\"found\":false}" : csvEcho(zip) + emptyFields());
     return found;
 }
 
@@ -131,7 +177,7 @@ bool keepCityMiss(bool found, std::FILE* out, std::string_view state, std::strin
 }
 
 void keepBlank(std::FILE* out) {
-    if (options.keepMisses) printLine(out, options.json ? "{\"found\":false}" : ",,");
+    if (options.keepMisses) printLine(out, options.json ? "{\"found\":false}" : emptyFields());
 }
 
 }  // namespace keru

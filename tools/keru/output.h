@@ -10,6 +10,10 @@
 
 namespace keru {
 
+namespace geo {
+struct File;
+}
+
 struct OutputOptions {
     bool json = false;        // --json: {"zip":"90210","city":"BEVERLY HILLS","state":"CA"}
     bool keepMisses = false;  // --keep-misses: a row for every query, found or not
@@ -17,6 +21,22 @@ struct OutputOptions {
 
 // Set once, from the command line, before the first row.
 void setOutputOptions(const OutputOptions& options);
+
+// zip --long: every ZIP code's row goes on with its county, latitude and
+// longitude from file (mapped, open while rows are made), empty fields in
+// CSV and null in JSON where it has none, and said on standard error. A ZIP
+// code that file does not hold at all (a keru.geo of another list) gets the
+// same empty fields, and is named with why on standard error: mismatch says
+// what, e.g. "not in keru.geo, which does not match keru.dat". Null file:
+// rows as before.
+void setLongRows(const geo::File* file, const std::string& mismatch);
+
+// How many rows since setLongRows lacked their keru.geo record.
+std::size_t longRowsMissing();
+
+// The CSV header line for the rows being made, without the line end:
+// zip,city,state, and county,latitude,longitude after it with --long.
+const char* csvHeader();
 
 // The row of a ZIP code found in a city record (23 bytes, code page 437),
 // without the line end.
