@@ -125,9 +125,15 @@ std::string longFields(std::int32_t zip) {
     }
     std::string latitude = located ? geo::degreesText(record.latitude) : std::string();
     std::string longitude = located ? geo::degreesText(record.longitude) : std::string();
-    if (!options.json) return "," + csvField(county) + "," + latitude + "," + longitude;
-    return ",\"county\":" + (county.empty() ? std::string("null") : jsonString(county)) +
-           ",\"latitude\":" + (located ? latitude : "null") + ",\"longitude\":" + (located ? longitude : "null");
+    std::string fields;
+    if (!options.json) {
+        fields.append(",").append(csvField(county)).append(",").append(latitude).append(",").append(longitude);
+        return fields;
+    }
+    fields.append(",\"county\":").append(county.empty() ? std::string("null") : jsonString(county));
+    fields.append(",\"latitude\":").append(located ? latitude : "null");
+    fields.append(",\"longitude\":").append(located ? longitude : "null");
+    return fields;
 }
 
 }  // namespace
