@@ -183,6 +183,31 @@ TEST_F(GeoCli, DistanceInMilesAndKilometresSinglyAndInABatch) {
     }
 }
 
+// --json gives the same answers as JSON objects, one a line; a batch of near
+// still ends each answer with an empty line, and a failed query gives none.
+TEST_F(GeoCli, DistanceNearAndNearestInJson) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, out;
+        int status;
+    } cases[] = {
+        {{"distance", "--json", "90210", "10001"}, "", "{\"from\":\"90210\",\"to\":\"10001\",\"miles\":2453.32}\n", 0},
+        {{"distance", "--json", "--km", "-"},
+         "90210 10001\n12345 10001\n90210,90211\n",
+         "{\"from\":\"90210\",\"to\":\"10001\",\"km\":3948.24}\n{\"from\":\"90210\",\"to\":\"90211\",\"km\":3.51}\n", 1},
+        {{"near", "--json", "90210", "3"}, "", "{\"zip\":\"90210\",\"miles\":0.00}\n{\"zip\":\"90211\",\"miles\":2.18}\n", 0},
+        {{"near", "--json", "--km", "-"},
+         "90210 1\n99546 800\n",
+         "{\"zip\":\"90210\",\"km\":0.00}\n\n{\"zip\":\"99546\",\"km\":0.00}\n{\"zip\":\"99500\",\"km\":695.96}\n\n", 0},
+        {{"nearest", "--json", "-"}, "51.9,-176.6\n", "{\"zip\":\"99546\",\"miles\":2.84}\n", 0},
+    };
+    for (const Case& c : cases) {
+        test::Run run = runKeru(c.args, dir, c.input);
+        EXPECT_EQ(run.out, c.out) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(run.status, c.status) << c.args[0] << " " << c.args.back() << run.err;
+    }
+}
+
 TEST_F(GeoCli, NearAndNearestAcrossLongitude180AndInBatches) {
     struct Case {
         std::vector<std::string> args;

@@ -24,7 +24,7 @@
 
 namespace keru::geo {
 
-const char* const DistanceSynopsis = "distance [-f FILE] [--geo GEO] [--km] ZIP ZIP | -";
+const char* const DistanceSynopsis = "distance [-f FILE] [--geo GEO] [--km] [--json] ZIP ZIP | -";
 const char* const DistanceHelp =
     "Prints ZIP,ZIP,MILES: the great-circle distance between the centres of two\n"
     "ZIP codes, from keru.geo, to a hundredth of a mile. With - the pairs are\n"
@@ -35,9 +35,11 @@ const char* const DistanceHelp =
     "  -f FILE    the data file, found as for zip; keru.geo is the file beside\n"
     "             it with .geo for .dat\n"
     "  --geo GEO  the keru.geo file itself\n"
-    "  --km       kilometres instead of miles\n";
+    "  --km       kilometres instead of miles\n"
+    "  --json     one JSON object a line:\n"
+    "             {\"from\":\"90210\",\"to\":\"10001\",\"miles\":2453.32}, \"km\" with --km\n";
 
-const char* const NearSynopsis = "near [-f FILE] [--geo GEO] [--km] [--limit N] CENTRE RADIUS | -";
+const char* const NearSynopsis = "near [-f FILE] [--geo GEO] [--km] [--limit N] [--json] CENTRE RADIUS | -";
 const char* const NearHelp =
     "Prints ZIP,MILES for every ZIP code whose centre is at most RADIUS miles\n"
     "from CENTRE, nearest first, equal distances in ZIP order. CENTRE is a ZIP\n"
@@ -48,9 +50,12 @@ const char* const NearHelp =
     "\n"
     "  -f FILE, --geo GEO  as for distance\n"
     "  --km                RADIUS and distances in kilometres\n"
-    "  --limit N           only the N nearest\n";
+    "  --limit N           only the N nearest\n"
+    "  --json              one JSON object a row: {\"zip\":\"90210\",\"miles\":0.37},\n"
+    "                      \"km\" with --km; a batch's answers still end with\n"
+    "                      an empty line\n";
 
-const char* const NearestSynopsis = "nearest [-f FILE] [--geo GEO] [--km] LAT,LON | -";
+const char* const NearestSynopsis = "nearest [-f FILE] [--geo GEO] [--km] [--json] LAT,LON | -";
 const char* const NearestHelp =
     "Prints ZIP,MILES: the ZIP code whose centre is nearest the point LAT,LON\n"
     "(decimal degrees, north and east positive), and how far it is; of equally\n"
@@ -58,7 +63,8 @@ const char* const NearestHelp =
     "a line.\n"
     "\n"
     "  -f FILE, --geo GEO  as for distance\n"
-    "  --km                kilometres instead of miles\n";
+    "  --km                kilometres instead of miles\n"
+    "  --json              one JSON object a line, as for near\n";
 
 namespace {
 
@@ -104,7 +110,16 @@ struct Output {
         used += part.size();
     }
     // A row ZIP,DISTANCE (the distance to the hundredth), with its line end.
+    bool json = false;  // --json: {"zip":"90210","miles":0.37}, "km" with --km
     void row(std::uint32_t zip, double angle, bool km) {
+        if (json) {
+            put("{\"zip\":\"");
+            this->zip(zip);
+            put(km ? "\",\"km\":" : "\",\"miles\":");
+            distance(angle, km);
+            put("}\n");
+            return;
+        }
         room(48);
         char* at = text.data() + used;
         at = zipDigits(at, zip);
@@ -258,6 +273,7 @@ struct Options {
     std::string dataFile;  // -f
     std::string geoFile;   // --geo
     bool km = false;
+    bool json = false;  // --json
     std::size_t limit = SIZE_MAX;     // near --limit
     std::vector<std::string> operands;
 };
@@ -286,6 +302,8 @@ bool parseOptions(const std::vector<std::string>& args, const char* synopsis, bo
             if (!value(options.geoFile)) return false;
         } else if (arg == "--km") {
             options.km = true;
+        } else if (arg == "--json") {
+            options.json = true;
         } else if (arg == "--limit" && takesLimit) {
             std::string text;
             if (!value(text)) return false;
@@ -370,6 +388,7 @@ int runDistance(const std::vector<std::string>& args) {
     File file;
     if (!openGeo(options, file)) return Failure;
     Output output;
+    output.json = options.json;
 
     // In a batch every ZIP code is looked up in a table made once, indexed
     // by the ZIP code itself (1.2 MB): one load a ZIP code, and the two of a
@@ -399,12 +418,13 @@ int runDistance(const std::vector<std::string>& args) {
         bool found = lookup(a, first);
         found = lookup(b, second) && found;
         if (!found) return false;
+        output.put(output.json ? "{\"from\":\"" : "");
         output.zip(zipValue(a));
-        output.put(',');
+        output.put(output.json ? "\",\"to\":\"" : ",");
         output.zip(zipValue(b));
-        output.put(',');
+        output.put(output.json ? (options.km ? "\",\"km\":" : "\",\"miles\":") : ",");
         output.distance(angleBetween(first, second), options.km);
-        output.put('\n');
+        output.put(output.json ? "}\n" : "\n");
         output.maybeFlush();
         return true;
     };
@@ -444,7 +464,7 @@ int runDistance(const std::vector<std::string>& args) {
         for (; ringCount > 0; --ringCount, ringStart = (ringStart + 1) % Ahead) answer(ring[ringStart]);
     };
     auto quickPair = [&](std::string_view line) {
-        if (line.size() != 11 || (line[5] != ' ' && line[5] != ',') || byZip.empty()) return false;
+        if (line.size() != 11 || (line[5] != ' ' && line[5] != ',') || byZip.empty() || output.json) return false;
         std::uint32_t a = 0, b = 0, notDigit = 0;
         for (int k = 0; k < 5; ++k) {
             auto p = static_cast<std::uint32_t>(line[k] - '0'), q = static_cast<std::uint32_t>(line[6 + k] - '0');
@@ -516,6 +536,7 @@ int runNear(const std::vector<std::string>& args) {
     File file;
     if (!openGeo(options, file)) return Failure;
     Output output;
+    output.json = options.json;
     std::vector<Found> found;
     auto query = [&](std::string_view centreText, std::string_view radiusText) {
         std::string name = std::string(centreText) + " " + std::string(radiusText);
@@ -560,6 +581,7 @@ int runNearest(const std::vector<std::string>& args) {
     File file;
     if (!openGeo(options, file)) return Failure;
     Output output;
+    output.json = options.json;
     auto query = [&](std::string_view text) {
         std::string problem;
         std::optional<Centre> point = parsePoint(text, problem);
