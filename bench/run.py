@@ -521,7 +521,9 @@ def geo_rows(build, npm_dir, npm_why):
     # less an empty batch's process against npm's best warm pass.
     target = "≥ 20× faster (≤ 0.05×)"
     whole = Stat([r["wall_ns"] for r in batch["distance"]], "ns")
-    marginal = Stat([d["wall_ns"] - e["wall_ns"] for d, e in zip(batch["distance"], batch["empty"])], "ns")
+    # The difference of the medians: a difference per turn is at the mercy of
+    # one slow run of either, and can even come out below zero.
+    marginal_ns = whole.median - statistics.median(r["wall_ns"] for r in batch["empty"])
     label = "batch: keru distance -, %s pairs" % format(GEO_PAIRS, ",")
     if peer is None:
         rows.append(Row(label, whole, peer_cell("firstMs", 1e6, "ns"), None, target, None))
@@ -529,10 +531,10 @@ def geo_rows(build, npm_dir, npm_why):
         ratio = Stat([r["wall_ns"] / (peer["firstMs"] * 1e6) for r in batch["distance"]], "x")
         rows.append(Row(label + ", whole process", whole, fmt(peer["firstMs"] * 1e6, "ns"), ratio, target,
                         holds_at_most(ratio, 0.05), "peer: first pass after loading, " + peer_label))
-        ratio = Stat([m / (peer["distanceMs"] * 1e6) for m in marginal.samples], "x")
-        rows.append(Row(label + ", less an empty batch", marginal, fmt(peer["distanceMs"] * 1e6, "ns"), ratio,
-                        target, holds_at_most(ratio, 0.05),
-                        "%s a pair; peer: best of 5 warm passes" % fmt(marginal.median / GEO_PAIRS, "ns")))
+        ratio = marginal_ns / (peer["distanceMs"] * 1e6)
+        rows.append(Row(label + ", less an empty batch", fmt(marginal_ns, "ns"), fmt(peer["distanceMs"] * 1e6, "ns"),
+                        fmt(ratio, "x"), target, ratio <= 0.05,
+                        "%s a pair; medians; peer: best of 5 warm passes" % fmt(marginal_ns / GEO_PAIRS, "ns")))
     # The file's size a ZIP code, beside the package's data file.
     per_zip = os.path.getsize(geo) / len(records)
     peer_size = None

@@ -430,38 +430,47 @@ int runDistance(const std::vector<std::string>& args) {
     };
     // The line nearly every batch consists of, DDDDD DDDDD or DDDDD,DDDDD,
     // is read digit by digit; anything else takes the general way below,
-    // which also names what is wrong. Such pairs wait a few lines in a ring
-    // with their table entries being fetched, so that the cache misses of
-    // several lines overlap instead of each line waiting for its own; the
-    // ring is emptied, in order, before any other line is answered.
+    // which also names what is wrong. Such pairs wait in a block of 16 with
+    // their table entries being fetched; a full block is answered in two
+    // passes, the distances first and then the rows, so that the cache
+    // misses and the arithmetic of its pairs overlap instead of each pair
+    // waiting for the one before. The block is answered, in order, before
+    // any other line.
     struct Pending {
         std::uint32_t a, b;
     };
-    constexpr std::size_t Ahead = 16;
-    std::array<Pending, Ahead> ring{};
-    std::size_t ringStart = 0, ringCount = 0;
-    bool ringFound = true;
-    auto answer = [&](const Pending& p) {
-        if (byZip[p.a].x == None || byZip[p.b].x == None) {  // named as any other line's ZIP code is
-            char a[6], b[6];
-            *Output::zipDigits(a, p.a) = 0;
-            *Output::zipDigits(b, p.b) = 0;
-            ringFound = pair(a, b) && ringFound;
-            return;
-        }
-        output.room(48);
-        char* at = output.text.data() + output.used;
-        at = Output::zipDigits(at, p.a);
-        *at++ = ',';
-        at = Output::zipDigits(at, p.b);
-        *at++ = ',';
-        at = Output::distanceDigits(at, angleBetween(byZip[p.a], byZip[p.b]), options.km);
-        *at++ = '\n';
-        output.used = static_cast<std::size_t>(at - output.text.data());
-        output.maybeFlush();
-    };
+    constexpr std::size_t Block = 16;
+    std::array<Pending, Block> block{};
+    std::array<double, Block> angles{};
+    std::size_t waiting = 0;
+    bool blockFound = true;
     auto drain = [&] {
-        for (; ringCount > 0; --ringCount, ringStart = (ringStart + 1) % Ahead) answer(ring[ringStart]);
+        for (std::size_t k = 0; k < waiting; ++k) {
+            const Vector& first = byZip[block[k].a];
+            const Vector& second = byZip[block[k].b];
+            angles[k] = first.x == None || second.x == None ? -1 : angleBetween(first, second);
+        }
+        for (std::size_t k = 0; k < waiting; ++k) {
+            const Pending& p = block[k];
+            if (angles[k] < 0) {  // named as any other line's ZIP code is
+                char a[6], b[6];
+                *Output::zipDigits(a, p.a) = 0;
+                *Output::zipDigits(b, p.b) = 0;
+                blockFound = pair(a, b) && blockFound;
+                continue;
+            }
+            output.room(48);
+            char* at = output.text.data() + output.used;
+            at = Output::zipDigits(at, p.a);
+            *at++ = ',';
+            at = Output::zipDigits(at, p.b);
+            *at++ = ',';
+            at = Output::distanceDigits(at, angles[k], options.km);
+            *at++ = '\n';
+            output.used = static_cast<std::size_t>(at - output.text.data());
+        }
+        waiting = 0;
+        output.maybeFlush();
     };
     auto quickPair = [&](std::string_view line) {
         if (line.size() != 11 || (line[5] != ' ' && line[5] != ',') || byZip.empty() || output.json) return false;
@@ -475,12 +484,8 @@ int runDistance(const std::vector<std::string>& args) {
         if (notDigit) return false;
         __builtin_prefetch(&byZip[a]);
         __builtin_prefetch(&byZip[b]);
-        if (ringCount == Ahead) {
-            answer(ring[ringStart]);
-            ringStart = (ringStart + 1) % Ahead;
-            --ringCount;
-        }
-        ring[(ringStart + ringCount++) % Ahead] = {a, b};
+        block[waiting++] = {a, b};
+        if (waiting == Block) drain();
         return true;
     };
     bool allFound;
@@ -497,7 +502,7 @@ int runDistance(const std::vector<std::string>& args) {
             return pair(line.substr(0, split), trimmed(line.substr(split + 1)));
         });
         drain();
-        allFound = allFound && ringFound;
+        allFound = allFound && blockFound;
     } else {
         allFound = pair(options.operands[0], options.operands[1]);
     }
