@@ -1,5 +1,6 @@
 #include "geo_cli.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -377,6 +378,34 @@ bool locatedZip(const File& file, std::string_view zip, Record& record) {
 
 }  // namespace
 
+namespace {
+
+// The vector of every ZIP code, indexed by the ZIP code, for a batch of
+// distances: 1.2 MB of anonymous memory mapped with its pages filled in by
+// one call, since a page fault for each of its 293 pages, taken one by one
+// (dearly, on a virtual machine), costs more than a short batch's own work.
+// All zero where a ZIP code has no coordinates, which no unit vector is.
+struct ZipTable {
+    static constexpr std::size_t Zips = 100000;
+    static constexpr std::size_t Bytes = Zips * sizeof(Vector);
+    Vector* at = nullptr;
+    ZipTable() = default;
+    ZipTable(const ZipTable&) = delete;
+    ZipTable& operator=(const ZipTable&) = delete;
+    ~ZipTable() {
+        if (at) ::munmap(at, Bytes);
+    }
+    // False when the memory cannot be had; the batch then searches the file.
+    bool make() {
+        void* memory = ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        at = memory == MAP_FAILED ? nullptr : static_cast<Vector*>(memory);
+        return at != nullptr;
+    }
+    bool has(std::uint32_t zip) const { return (at[zip].x | at[zip].y | at[zip].z) != 0; }
+};
+
+}  // namespace
+
 // ---- distance ----------------------------------------------------------------
 
 int runDistance(const std::vector<std::string>& args) {
@@ -391,21 +420,19 @@ int runDistance(const std::vector<std::string>& args) {
     output.json = options.json;
 
     // In a batch every ZIP code is looked up in a table made once, indexed
-    // by the ZIP code itself (1.2 MB): one load a ZIP code, and the two of a
-    // pair independent, where a search or a table of record numbers would
-    // make each a chain of loads that miss the cache one after the other.
-    constexpr std::int32_t None = INT32_MIN;  // no component is ever this
-    std::vector<Vector> byZip;
-    if (batch) {
-        byZip.assign(100000, Vector{None, 0, 0});
+    // by the ZIP code itself: one load a ZIP code, and the two of a pair
+    // independent, where a search or a table of record numbers would make
+    // each a chain of loads that miss the cache one after the other.
+    ZipTable byZip;
+    if (batch && byZip.make()) {
         for (std::uint32_t i = 0; i < file.records; ++i) {
             Record r = file.record(i);
-            if (r.located() && r.zip < byZip.size()) byZip[r.zip] = r.at;
+            if (r.located() && r.zip < ZipTable::Zips) byZip.at[r.zip] = r.at;
         }
     }
     auto lookup = [&](std::string_view zip, Vector& at) {
-        if (!byZip.empty() && isZip(zip) && byZip[zipValue(zip)].x != None) {
-            at = byZip[zipValue(zip)];
+        if (byZip.at && isZip(zip) && byZip.has(zipValue(zip))) {
+            at = byZip.at[zipValue(zip)];
             return true;
         }
         Record record;
@@ -446,9 +473,8 @@ int runDistance(const std::vector<std::string>& args) {
     bool blockFound = true;
     auto drain = [&] {
         for (std::size_t k = 0; k < waiting; ++k) {
-            const Vector& first = byZip[block[k].a];
-            const Vector& second = byZip[block[k].b];
-            angles[k] = first.x == None || second.x == None ? -1 : angleBetween(first, second);
+            bool located = byZip.has(block[k].a) && byZip.has(block[k].b);
+            angles[k] = located ? angleBetween(byZip.at[block[k].a], byZip.at[block[k].b]) : -1;
         }
         for (std::size_t k = 0; k < waiting; ++k) {
             const Pending& p = block[k];
@@ -473,7 +499,7 @@ int runDistance(const std::vector<std::string>& args) {
         output.maybeFlush();
     };
     auto quickPair = [&](std::string_view line) {
-        if (line.size() != 11 || (line[5] != ' ' && line[5] != ',') || byZip.empty() || output.json) return false;
+        if (line.size() != 11 || (line[5] != ' ' && line[5] != ',') || !byZip.at || output.json) return false;
         std::uint32_t a = 0, b = 0, notDigit = 0;
         for (int k = 0; k < 5; ++k) {
             auto p = static_cast<std::uint32_t>(line[k] - '0'), q = static_cast<std::uint32_t>(line[6 + k] - '0');
@@ -482,8 +508,8 @@ int runDistance(const std::vector<std::string>& args) {
             b = b * 10 + q;
         }
         if (notDigit) return false;
-        __builtin_prefetch(&byZip[a]);
-        __builtin_prefetch(&byZip[b]);
+        __builtin_prefetch(&byZip.at[a]);
+        __builtin_prefetch(&byZip.at[b]);
         block[waiting++] = {a, b};
         if (waiting == Block) drain();
         return true;
