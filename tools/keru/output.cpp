@@ -9,6 +9,7 @@
 
 #include "console/cp437.h"
 #include "csv.h"
+#include "geo_file.h"
 #include "postal/data_format.h"
 #include "utf8.h"
 
@@ -111,6 +112,9 @@ bool nextLine(LineReader& in, std::array<char, MaxInputLine>& line, std::size_t&
 namespace {
 
 OutputOptions options;
+const geo::File* longFile = nullptr;  // zip --long
+std::string longMismatch;
+std::size_t longMissing = 0;
 
 constexpr char32_t Replacement = 0xFFFD;
 
@@ -198,9 +202,58 @@ void putLine(Output& out, const std::string& row) {
     put(out, '\n');
 }
 
+// What --long adds to a ZIP code's row: ,COUNTY,LATITUDE,LONGITUDE or the
+// three JSON members, empty or null where keru.geo has none, which is said
+// on standard error (ZIP codes are our own digits, safe to repeat there).
+void putLongFields(Output& out, std::int32_t zip) {
+    geo::Record record{};
+    bool held = zip >= 0 && longFile->find(static_cast<std::uint32_t>(zip), record);
+    std::string_view county = held ? longFile->county(record) : std::string_view();
+    bool located = held && record.located();
+    if (!held || !located) {
+        Output& err = standardError();
+        put(err, "keru: ");
+        putZipDigits(err, zip);
+        put(err, ": ");
+        put(err, held ? std::string_view("has no coordinates") : std::string_view(longMismatch));
+        put(err, '\n');
+        if (!held) ++longMissing;
+    }
+    std::string latitude = located ? geo::degreesText(record.latitude) : std::string();
+    std::string longitude = located ? geo::degreesText(record.longitude) : std::string();
+    if (!options.json) {
+        put(out, ',');
+        put(out, csvField(county));
+        put(out, ',');
+        put(out, latitude);
+        put(out, ',');
+        put(out, longitude);
+        return;
+    }
+    put(out, ",\"county\":");
+    put(out, county.empty() ? std::string("null") : jsonString(county));
+    put(out, ",\"latitude\":");
+    put(out, located ? latitude : std::string("null"));
+    put(out, ",\"longitude\":");
+    put(out, located ? longitude : std::string("null"));
+}
+
+// The empty fields of a row's city, state and, with --long, the rest.
+const char* emptyFields() { return longFile ? ",,,,," : ",,"; }
+
 }  // namespace
 
 void setOutputOptions(const OutputOptions& chosen) { options = chosen; }
+
+void setLongRows(const geo::File* file, const std::string& mismatch) {
+    longFile = file;
+    longMismatch = mismatch;
+    longMissing = 0;
+}
+
+std::size_t longRowsMissing() { return longMissing; }
+
+const char* csvHeader() { return longFile ? "zip,city,state,county,latitude,longitude" : "zip,city,state"; }
 
 void putRecord(Output& out, std::int32_t zip, const char* cityRecord) {
     std::string_view name(cityRecord + havrel::CityStateBytes, havrel::CityNameBytes);
@@ -213,6 +266,7 @@ void putRecord(Output& out, std::int32_t zip, const char* cityRecord) {
         putRecordText(out, name, true);
         put(out, ",\"state\":");
         putRecordText(out, state, true);
+        if (longFile) putLongFields(out, zip);
         put(out, "}\n");
         return;
     }
@@ -221,6 +275,7 @@ void putRecord(Output& out, std::int32_t zip, const char* cityRecord) {
     putRecordText(out, name, false);
     put(out, ',');
     putRecordText(out, state, false);
+    if (longFile) putLongFields(out, zip);
     put(out, '\n');
 }
 
@@ -260,7 +315,7 @@ std::string csvEcho(std::string_view text) {
 
 bool keepZipMiss(bool found, Output& out, std::string_view zip) {
     if (found || !options.keepMisses) return found;
-    putLine(out, options.json ? "{\"zip\":" + jsonString(zip) + ",\"found\":false}" : csvEcho(zip) + ",,");
+    putLine(out, options.json ? "{\"zip\":" + jsonString(zip) + ",\"found\":false}" : csvEcho(zip) + emptyFields());
     return found;
 }
 
@@ -273,7 +328,7 @@ bool keepCityMiss(bool found, Output& out, std::string_view state, std::string_v
 }
 
 void keepBlank(Output& out) {
-    if (options.keepMisses) putLine(out, options.json ? "{\"found\":false}" : ",,");
+    if (options.keepMisses) putLine(out, options.json ? "{\"found\":false}" : emptyFields());
 }
 
 }  // namespace keru
