@@ -273,7 +273,8 @@ TEST_F(GeoCli, HostileQueriesAreRefusedWithAReason) {
     test::Run run = runKeru({"nearest", "-"}, dir, std::string(100000, '7') + "\n40.7484,-73.9967\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "10001,0.00\n");
-    EXPECT_EQ(run.err, "keru: 77777777777777777777: line longer than 4096 bytes\n");
+    // Cut where every other message of keru cuts a repeated input.
+    EXPECT_EQ(run.err, "keru: " + std::string(100, '7') + "...: line longer than 4096 bytes\n");
     for (std::vector<std::string> args : {std::vector<std::string>{"near", "--limit", "0", "90210", "5"},
                                           {"near", "--limit", "x", "90210", "5"},
                                           {"near", "90210"},

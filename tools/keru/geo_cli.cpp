@@ -20,6 +20,7 @@
 #include "geo_search.h"
 #include "echo.h"
 #include "files.h"
+#include "messages.h"
 #include "output.h"
 #include "query.h"
 
@@ -231,7 +232,7 @@ bool forEachInputLine(BeforeRead beforeRead, Each each) {
         std::memmove(buffer.data(), buffer.data() + std::min(start, buffer.size()), held);
         if (held >= MaxLine) {
             if (!skipping) {
-                fail(std::string_view(buffer.data(), 20), "line longer than " + std::to_string(MaxLine) + " bytes");
+                fail(std::string_view(buffer.data(), keru::MaxEchoed + 1), "line longer than " + std::to_string(MaxLine) + " bytes");
                 allFound = false;
             }
             skipping = true;
@@ -668,7 +669,7 @@ bool takeGeoListOption(std::vector<std::string>& args, std::string& geoList) {
         if (args[i] == "--") break;
         if (args[i] != "--geo") continue;
         if (i + 1 == args.size()) {
-            std::fprintf(stderr, "keru: --geo needs a file name\nusage: keru build IN.csv [--geo GEO.csv] -o OUT.dat [--report]\n");
+            keru::sayLine("keru: --geo needs a file name\nusage: keru build IN.csv [--geo GEO.csv] -o OUT.dat [--report]");
             return false;
         }
         geoList = args[i + 1];
@@ -681,14 +682,15 @@ bool takeGeoListOption(std::vector<std::string>& args, std::string& geoList) {
 bool readGeoListForBuild(const std::string& geoList, const std::vector<ZipRow>& rows, std::string& bytes) {
     std::string text, problem;
     if (!readZipListFile(geoList, text, problem)) {
-        std::fprintf(stderr, "keru: %s\n", problem.c_str());
+        keru::sayLine("keru: " + problem);
         return false;
     }
     std::vector<std::string> problems;
     std::vector<GeoRow> geoRows = readGeoList(geoList, text, rows, problems);
-    for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    for (const std::string& problem : problems) keru::sayLine(problem);
     if (!problems.empty()) {
-        std::fprintf(stderr, "keru: %zu fault(s) in %s; nothing written\n", problems.size(), geoList.c_str());
+        keru::sayLine("keru: " + std::to_string(problems.size()) + " fault(s) in " + keru::echoed(geoList) +
+                      "; nothing written");
         return false;
     }
     bytes = geoFileBytes(geoRows);
@@ -698,24 +700,25 @@ bool readGeoListForBuild(const std::string& geoList, const std::vector<ZipRow>& 
 bool writeGeoBeside(const std::string& dataPath, const std::string& bytes) {
     std::string problem;
     if (writeFileAtomically(geoPathFor(dataPath), bytes, problem)) return true;
-    std::fprintf(stderr, "keru: %s\n", problem.c_str());
+    keru::sayLine("keru: " + problem);
     return false;
 }
 
 int checkGeo(const std::string& path, const std::string& bytes) {
     std::vector<std::string> faults = checkGeoFile(bytes);
-    for (const std::string& fault : faults) std::fprintf(stderr, "%s: %s\n", path.c_str(), fault.c_str());
+    const std::string shown = keru::echoed(path);
+    for (const std::string& fault : faults) keru::sayLine(shown + ": " + fault);
     if (!faults.empty()) {
-        std::fprintf(stderr, "keru: %s: %zu fault(s)\n", path.c_str(), faults.size());
+        keru::sayLine("keru: " + shown + ": " + std::to_string(faults.size()) + " fault(s)");
         return Failure;
     }
-    std::printf("%s: valid: %s\n", path.c_str(), describeGeoFile(bytes).c_str());
+    keru::print(shown + ": valid: " + describeGeoFile(bytes) + "\n");
     return Success;
 }
 
 int dumpGeo(const std::string& path, const std::string& bytes) {
     if (!checkGeoFile(bytes).empty()) return checkGeo(path, bytes);
-    std::fputs(dumpGeoFile(bytes).c_str(), stdout);
+    keru::print(dumpGeoFile(bytes));
     return Success;
 }
 

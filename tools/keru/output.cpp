@@ -64,7 +64,7 @@ bool flushAll() {
     bool written = flush(out);
     if (&err != &out) {
         if (!written) {
-            put(err, "keru: cannot write standard output: ");
+            put(err, "keru: write error: ");
             put(err, std::strerror(out.error));
             put(err, '\n');
         }

@@ -1,0 +1,104 @@
+// keru as a new user meets it: a standard output that cannot be written, a
+// pipe closed early, the exit statuses of a bad command line, file names and
+// input bytes repeated safely, and the forgiving forms of a query.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/fixture.h"
+#include "run_keru.h"
+
+namespace keru {
+namespace {
+
+using test::runKeru;
+
+struct Shell {
+    int status;
+    std::string err;
+};
+
+// Runs a shell line with $K the keru binary and $D the bundled data file,
+// standard error captured.
+Shell shell(const std::string& line) {
+    std::string dir = havrel::fixture::makeTempDir();
+    std::string script = "K='" KERU_BINARY "'; D='" BUNDLED_DATA_FILE "'; G='" BUNDLED_GEO_FILE "'; " + line;
+    std::string command = "sh -c '" ;
+    for (char c : script) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    command += "' 2>" + dir + "/err";
+    int raw = std::system(command.c_str());
+    Shell result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readFile(dir + "/err")};
+    havrel::fixture::removeTree(dir);
+    return result;
+}
+
+TEST(OutputErrors, EveryCommandFailsWithAWriteErrorWhenStandardOutputIsFullOrClosed) {
+    const std::vector<std::string> commands = {
+        "zip -f \"$D\" 90210",     "zip -f \"$D\" --prefix 0", "dump \"$D\"",       "dump \"$G\"",
+        "check \"$D\"",            "check \"$G\"",             "near -f \"$D\" 90210 1",
+        "distance -f \"$D\" 90210 10001", "nearest -f \"$D\" 34,-118", "--help", "zip --help",
+        "--version",               "--list-states -f \"$D\"",  "city -f \"$D\" NY NEW",
+        "diff \"$D\" \"$D\"",
+    };
+    for (const std::string& command : commands) {
+        for (const auto& [redirect, why] : {std::pair{">/dev/full", "No space left on device"},
+                                            std::pair{">&-", "Bad file descriptor"}}) {
+            Shell run = shell("\"$K\" " + command + " " + redirect);
+            EXPECT_EQ(run.status, 1) << command << " " << redirect;
+            EXPECT_EQ(run.err, std::string("keru: write error: ") + why + "\n") << command << " " << redirect;
+        }
+    }
+}
+
+TEST(OutputErrors, AReaderThatStopsEarlyEndsKeruQuietlyEvenWhenPipeSignalsWereIgnored) {
+    for (std::string command : {"dump \"$D\"", "zip -f \"$D\" --prefix 0"}) {
+        Shell run = shell("trap '' PIPE; \"$K\" " + command + " | head -1 >/dev/null");
+        EXPECT_EQ(run.err, "") << command;
+    }
+}
+
+}  // namespace
+}  // namespace keru
+
+namespace keru {
+namespace {
+
+// File names and input bytes come back escaped, in keru.geo's commands as in
+// the rest of keru.
+TEST(OutputErrors, GeoFileNamesAndBytesAreEscapedInEveryMessage) {
+    std::string dir = havrel::fixture::makeTempDir();
+    const std::string hostile = "a\x1b]0;x\x07.geo";
+    havrel::fixture::writeFile(dir + "/" + hostile, test::readFile(BUNDLED_GEO_FILE));
+    test::Run check = runKeru({"check", hostile}, dir);
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.out.substr(0, 24), "a\\x1b]0;x\\x07.geo: valid") << check.out;
+
+    // A damaged keru.geo: its faults are named with the escaped name.
+    std::string bytes = test::readFile(BUNDLED_GEO_FILE);
+    bytes[bytes.size() / 2] ^= 0x55;
+    havrel::fixture::writeFile(dir + "/" + hostile, bytes);
+    for (const char* command : {"check", "dump"}) {
+        test::Run run = runKeru({command, hostile}, dir);
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << command << run.err;
+        EXPECT_NE(run.err.find("a\\x1b]0;x\\x07.geo: "), std::string::npos) << command << run.err;
+    }
+
+    // build --geo: the list's name and a bad ZIP field's bytes.
+    havrel::fixture::writeFile(dir + "/list.csv", "zip,city,state\n10001,NEW YORK,NY\n");
+    const std::string geoList = "g\x1b[2J.csv";
+    havrel::fixture::writeFile(dir + "/" + geoList, "zip,county,latitude,longitude\n\x1b[31m1,,,\n");
+    test::Run build = runKeru({"build", "list.csv", "--geo", geoList, "-o", "out.dat"}, dir);
+    EXPECT_EQ(build.status, 1);
+    EXPECT_EQ(build.err, "g\\x1b[2J.csv:2: ZIP code \"\\x1b[31m1\" is not five digits\n"
+                         "g\\x1b[2J.csv: no row for ZIP code 10001 (line 2 of the ZIP list)\n"
+                         "keru: 2 fault(s) in g\\x1b[2J.csv; nothing written\n");
+    havrel::fixture::removeTree(dir);
+}
+
+}  // namespace
+}  // namespace keru
