@@ -102,3 +102,35 @@ TEST(OutputErrors, GeoFileNamesAndBytesAreEscapedInEveryMessage) {
 
 }  // namespace
 }  // namespace keru
+
+namespace keru {
+namespace {
+
+TEST(CommandLine, ExtraArgumentsAfterVersionOrHelpAreAUsageError) {
+    for (const char* first : {"--version", "--help", "-h"}) {
+        test::Run run = runKeru({first, "extra"}, ".");
+        EXPECT_EQ(run.status, 2) << first;
+        EXPECT_EQ(run.out, "") << first;
+        EXPECT_EQ(run.err, std::string("keru: ") + first + " takes no arguments\nTry 'keru --help'.\n") << first;
+    }
+    EXPECT_EQ(runKeru({"--version"}, ".").status, 0);
+}
+
+// A ZIP code with blanks around it is the same query on the command line as
+// on standard input.
+TEST(CommandLine, BlanksAroundAZipOperandAreDroppedAsOnStandardInput) {
+    const std::string data = BUNDLED_DATA_FILE;
+    test::Run line = runKeru({"zip", "-f", data, " 90210 ", "\t10001"}, ".");
+    EXPECT_EQ(line.status, 0) << line.err;
+    EXPECT_EQ(line.out, "90210,BEVERLY HILLS,CA\n10001,NEW YORK,NY\n");
+    EXPECT_EQ(runKeru({"zip", "-f", data, "-"}, ".", " 90210 \n\t10001\n").out, line.out);
+    test::Run distance = runKeru({"distance", "-f", data, " 90210", "10001 "}, ".");
+    EXPECT_EQ(distance.status, 0) << distance.err;
+    EXPECT_EQ(distance.out, runKeru({"distance", "-f", data, "90210", "10001"}, ".").out);
+    test::Run near = runKeru({"near", "-f", data, "--limit", "1", " 90210 ", " 1 "}, ".");
+    EXPECT_EQ(near.status, 0) << near.err;
+    EXPECT_EQ(near.out, "90210,0.00\n");
+}
+
+}  // namespace
+}  // namespace keru

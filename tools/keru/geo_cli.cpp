@@ -269,6 +269,10 @@ std::optional<double> parseRadius(std::string_view text) {
     return value;
 }
 
+std::string radiusProblem(bool km) {
+    return std::string("the radius must be a decimal number of ") + (km ? "kilometres" : "miles") + " from 0 to 99999";
+}
+
 // LAT,LON: two numbers of degrees, blanks allowed around the comma. Says why
 // not in problem.
 std::optional<Centre> parsePoint(std::string_view text, std::string& problem) {
@@ -339,7 +343,9 @@ bool parseOptions(const std::vector<std::string>& args, const char* synopsis, bo
             status = misuse(synopsis, "unknown option " + arg);
             return false;
         } else {
-            options.operands.push_back(arg);
+            // Blanks around an operand are dropped, as they are around a
+            // line of standard input.
+            options.operands.emplace_back(trimmed(arg));
         }
     }
     return true;
@@ -397,6 +403,20 @@ bool locatedZip(const File& file, std::string_view zip, Record& record) {
     return true;
 }
 
+// An operand of the command line that is no ZIP code, point or radius is a
+// command line keru does not understand (2), as a bad option is; one of the
+// right form that keru.geo lacks is a miss (1), as is every bad line of a
+// batch. Each gives the exit status for a bad operand, or Success.
+int checkZipOperand(const char* synopsis, std::string_view text) {
+    return isZip(text) ? Success : misuse(synopsis, std::string(text) + ": not a five-digit ZIP code");
+}
+
+int checkPointOperand(const char* synopsis, std::string_view text, bool orZip) {
+    std::string problem;
+    if ((orZip && isZip(text)) || parsePoint(text, problem)) return Success;
+    return misuse(synopsis, std::string(text) + ": " + problem);
+}
+
 }  // namespace
 
 namespace {
@@ -435,6 +455,8 @@ int runDistance(const std::vector<std::string>& args) {
     if (!parseOptions(args, DistanceSynopsis, false, options, status)) return status;
     bool batch = options.operands.size() == 1 && options.operands[0] == "-";
     if (!batch && options.operands.size() != 2) return misuse(DistanceSynopsis, "distance needs two ZIP codes, or -");
+    for (std::size_t k = 0; !batch && k < 2; ++k)
+        if (int bad = checkZipOperand(DistanceSynopsis, options.operands[k])) return bad;
     File file;
     if (!openGeo(options, file)) return Failure;
     Output output;
@@ -590,6 +612,12 @@ int runNear(const std::vector<std::string>& args) {
     if (!parseOptions(args, NearSynopsis, true, options, status)) return status;
     bool batch = options.operands.size() == 1 && options.operands[0] == "-";
     if (!batch && options.operands.size() != 2) return misuse(NearSynopsis, "near needs CENTRE and RADIUS, or -");
+    if (!batch) {
+        if (int bad = checkPointOperand(NearSynopsis, options.operands[0], true)) return bad;
+        if (!parseRadius(options.operands[1]))
+            return misuse(NearSynopsis, options.operands[0] + " " + options.operands[1] + ": " +
+                                            radiusProblem(options.km));
+    }
     File file;
     if (!openGeo(options, file)) return Failure;
     Output output;
@@ -601,8 +629,7 @@ int runNear(const std::vector<std::string>& args) {
         if (!parseCentre(file, centreText, centre)) return false;
         std::optional<double> radius = parseRadius(radiusText);
         if (!radius) {
-            fail(name, std::string("the radius must be a decimal number of ") + (options.km ? "kilometres" : "miles") +
-                           " from 0 to 99999");
+            fail(name, radiusProblem(options.km));
             return false;
         }
         near(file, centre, *radius / (options.km ? EarthRadiusKm : EarthRadiusMiles), options.limit, found);
@@ -635,6 +662,8 @@ int runNearest(const std::vector<std::string>& args) {
     int status = Success;
     if (!parseOptions(args, NearestSynopsis, false, options, status)) return status;
     if (options.operands.size() != 1) return misuse(NearestSynopsis, "nearest needs one LAT,LON, or -");
+    if (options.operands[0] != "-")
+        if (int bad = checkPointOperand(NearestSynopsis, options.operands[0], false)) return bad;
     File file;
     if (!openGeo(options, file)) return Failure;
     Output output;

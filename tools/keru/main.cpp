@@ -392,6 +392,8 @@ int runZip(const std::vector<std::string>& args) {
     if (!parse(args, "-f", {"--prefix", "--long", "--json", "--header", "--keep-misses"}, parsed, status))
         return status;
     if (parsed.operands.empty()) return misuse("zip needs a ZIP code, or - to read them");
+    // Blanks around a ZIP code are dropped, as they are on standard input.
+    for (std::string& operand : parsed.operands) operand = trimmedLine(operand);
     if (!setOutput(parsed, status)) return status;
     // Asked once, not for each of a batch's queries.
     static bool byPrefix = false;
