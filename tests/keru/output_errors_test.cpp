@@ -134,3 +134,38 @@ TEST(CommandLine, BlanksAroundAZipOperandAreDroppedAsOnStandardInput) {
 
 }  // namespace
 }  // namespace keru
+
+namespace keru {
+namespace {
+
+// ST. FT. MT. as people write them stand for the stored ST FT MT; another
+// period is kept, so that it still finds nothing.
+TEST(CityQueries, APeriodAfterAnAbbreviationEndsItsWord) {
+    const std::string data = BUNDLED_DATA_FILE;
+    struct Case {
+        std::string state, prefix, out;
+        int status;
+    } cases[] = {
+        {"MO", "st. louis", "63101,SAINT LOUIS,MO\n", 0},
+        {"MO", "ST.LOUIS", "63101,SAINT LOUIS,MO\n", 0},
+        {"TX", "Ft. Worth", "76101,FORT WORTH,TX\n", 0},
+        {"MO", "s.t louis", "", 1},
+    };
+    for (const Case& c : cases) {
+        test::Run run = runKeru({"city", "-f", data, c.state, c.prefix}, ".");
+        EXPECT_EQ(run.out, c.out) << c.prefix;
+        EXPECT_EQ(run.status, c.status) << c.prefix;
+    }
+}
+
+// A line of keru city - may be CSV, its fields quoted as CSV quotes them.
+TEST(CityQueries, BatchLinesMayBeQuotedAsCsv) {
+    test::Run run = runKeru({"city", "-f", BUNDLED_DATA_FILE, "--keep-misses", "-"}, ".",
+                            "NY,\"NEW Y\"\n\"NY\",\"NEW Y\"\nNY NEW Y\nNY,\"A\"\"B\"\nNY,\"NEW Y\n");
+    EXPECT_EQ(run.out, "10001,NEW YORK,NY\n10001,NEW YORK,NY\n10001,NEW YORK,NY\n,\"A\"\"B\",NY\n"
+                       ",\"\"\"NEW Y\",NY\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace
+}  // namespace keru

@@ -124,13 +124,15 @@ const Command Commands[] = {
      "without regard to case, and an empty PREFIX matches every city.\n"
      "When no name begins with PREFIX as typed, the other spellings count:\n"
      "SAINT for ST and ST for SAINT, MOUNT/MT, FORT/FT, NORTH/N and every\n"
-     "abbreviation build makes, and letters with or without accents (PENA for\n"
+     "abbreviation build makes (a period after one, as in ST. LOUIS, ends its\n"
+     "word as a blank does), and letters with or without accents (PENA for\n"
      "PEÑA, PEÑA for PENA).\n"
      "With --all, every matching city instead, in any of these spellings, one\n"
      "ZIP,CITY,STATE row for each of its ZIP codes: cities in file order, each\n"
      "city's ZIP codes ascending.\n"
      "With - the queries are read from standard input, one a line: the state,\n"
-     "a blank or a comma, then the prefix. A query that matches nothing, or a\n"
+     "a blank or a comma, then the prefix; either may be quoted as CSV quotes\n"
+     "it (NY,\"NEW Y\"). A query that matches nothing, or a\n"
      "state the file does not have, is named on standard error; the exit status\n"
      "is then 1.\n"
      "\n"
@@ -409,11 +411,25 @@ bool cityQuery(const std::string& state, const std::string& prefix, const Parsed
     return keru::keepCityMiss(keru::queryCity(state, prefix, options.has("--all"), keru::standardOutput()), keru::standardOutput(), state, prefix);
 }
 
-// A line of standard input: the state, a blank or a comma, then the prefix.
+// A field of a line as CSV quotes it ("NEW Y", "" for a quote inside it)
+// without its quotes; a field not quoted so as it is.
+std::string unquotedField(const std::string& field) {
+    if (field.size() < 2 || field.front() != '"' || field.back() != '"') return field;
+    std::string text;
+    for (std::size_t k = 1; k + 1 < field.size(); ++k) {
+        text += field[k];
+        if (field[k] == '"' && field[k + 1] == '"') ++k;
+    }
+    return text;
+}
+
+// A line of standard input: the state, a blank or a comma, then the prefix;
+// either may be quoted as CSV quotes it (NY,"NEW Y").
 bool cityLine(const std::string& line, const Parsed& options) {
     std::size_t split = line.find_first_of(" \t,");
-    std::string state = line.substr(0, split);
-    std::string prefix = split == std::string::npos ? std::string() : trimmedLine(line.substr(split + 1));
+    std::string state = unquotedField(line.substr(0, split));
+    std::string prefix =
+        split == std::string::npos ? std::string() : unquotedField(trimmedLine(line.substr(split + 1)));
     return cityQuery(state, prefix, options);
 }
 
