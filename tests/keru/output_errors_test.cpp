@@ -169,3 +169,28 @@ TEST(CityQueries, BatchLinesMayBeQuotedAsCsv) {
 
 }  // namespace
 }  // namespace keru
+
+namespace keru {
+namespace {
+
+// A directory where a file belongs gets the same plain reason from every
+// command, and every message starts with keru:.
+TEST(CommandLine, ADirectoryForAFileIsSaidSoByEveryCommand) {
+    std::string dir = havrel::fixture::makeTempDir();
+    const std::vector<std::vector<std::string>> commands = {
+        {"check", "sub"}, {"dump", "sub"}, {"zip", "-f", "sub", "90210"}, {"city", "-f", "sub", "NY", "A"},
+        {"diff", "sub", "sub"}, {"build", "sub", "-o", "out.dat"},
+    };
+    havrel::fixture::writeFile(dir + "/keep", "");
+    ASSERT_EQ(std::system(("mkdir '" + dir + "/sub'").c_str()), 0);
+    for (const auto& args : commands) {
+        test::Run run = runKeru(args, dir);
+        EXPECT_NE(run.status, 0) << args[0];
+        EXPECT_EQ(run.err.substr(0, 6), "keru: ") << args[0] << run.err;
+        EXPECT_NE(run.err.find("sub: Is a directory\n"), std::string::npos) << args[0] << run.err;
+    }
+    havrel::fixture::removeTree(dir);
+}
+
+}  // namespace
+}  // namespace keru
