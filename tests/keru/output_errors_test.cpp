@@ -54,6 +54,18 @@ TEST(OutputErrors, EveryCommandFailsWithAWriteErrorWhenStandardOutputIsFullOrClo
     }
 }
 
+// A batch read in several pieces writes before each read; the failure is
+// still said once.
+TEST(OutputErrors, ABatchSaysTheWriteErrorOnce) {
+    for (std::string command : {"zip -f \"$D\" -", "near -f \"$D\" -", "distance -f \"$D\" -"}) {
+        std::string pair = command[0] == 'z' ? "90210" : "90210 10001";
+        Shell run = shell("(echo " + pair + "; sleep 0.2; echo " + pair + "; sleep 0.2; echo " + pair + ") | \"$K\" " +
+                          command + " >/dev/full");
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.err, "keru: write error: No space left on device\n") << command;
+    }
+}
+
 TEST(OutputErrors, AReaderThatStopsEarlyEndsKeruQuietlyEvenWhenPipeSignalsWereIgnored) {
     for (std::string command : {"dump \"$D\"", "zip -f \"$D\" --prefix 0"}) {
         Shell run = shell("trap '' PIPE; \"$K\" " + command + " | head -1 >/dev/null");

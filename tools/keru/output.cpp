@@ -63,7 +63,9 @@ bool flushAll() {
     Output& err = standardError();
     bool written = flush(out);
     if (&err != &out) {
-        if (!written) {
+        static bool said = false;  // a batch flushes before every read: once is enough
+        if (!written && !said) {
+            said = true;
             put(err, "keru: write error: ");
             put(err, std::strerror(out.error));
             put(err, '\n');
