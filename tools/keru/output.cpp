@@ -63,8 +63,10 @@ bool flushAll() {
     Output& err = standardError();
     bool written = flush(out);
     if (&err != &out) {
-        if (!written) {
-            put(err, "keru: cannot write standard output: ");
+        static bool said = false;  // a batch flushes before every read: once is enough
+        if (!written && !said) {
+            said = true;
+            put(err, "keru: write error: ");
             put(err, std::strerror(out.error));
             put(err, '\n');
         }
