@@ -161,36 +161,38 @@ void appendUtf8(std::string& out, char32_t cp) {
 // holds, comes out as U+FFFD, as toUtf8 has it, so that no control byte of
 // a damaged file reaches the output; the quoting keeps commas, quotes and
 // backslashes in their place.
-void putRecordText(Output& out, std::string_view cp437, bool json) {
-    // Each byte gives at most three bytes of UTF-8, doubled by quoting.
-    std::array<char, 2 + 2 * 3 * havrel::CityKeyBytes> text;
-    std::size_t length = 0;
+// Writes the text at to and gives its length; to holds RecordTextBytes.
+constexpr std::size_t RecordTextBytes = 2 + 2 * 3 * havrel::CityKeyBytes;
+std::size_t recordText(char* to, std::string_view cp437, bool json) {
+    // Nearly every name is printable ASCII with nothing to escape, and is
+    // copied as it is.
+    bool plain = true;
     bool quote = json;
-    if (json) text[length++] = '"';
+    for (char ch : cp437) {
+        auto byte = static_cast<unsigned char>(ch);
+        plain = plain && byte >= 0x20 && byte < 0x7F && ch != '"' && ch != '\\';
+        quote = quote || ch == ',' || ch == '"';
+    }
+    std::size_t length = 0;
+    if (plain) {
+        if (quote) to[length++] = '"';
+        std::memcpy(to + length, cp437.data(), cp437.size());
+        length += cp437.size();
+        if (quote) to[length++] = '"';
+        return length;
+    }
+    if (quote) to[length++] = '"';
     for (char ch : cp437) {
         auto byte = static_cast<unsigned char>(ch);
         if (byte >= 0x20 && byte < 0x7F) {
-            if (json ? ch == '"' || ch == '\\' : ch == '"') text[length++] = json ? '\\' : '"';
-            quote = quote || ch == ',' || ch == '"';
-            text[length++] = ch;
+            if (json ? ch == '"' || ch == '\\' : ch == '"') to[length++] = json ? '\\' : '"';
+            to[length++] = ch;
         } else {
-            length += encodeUtf8(text.data() + length,
-                                 byte >= 0x80 ? havrel::console::cp437ToUnicode(byte) : Replacement);
+            length += encodeUtf8(to + length, byte >= 0x80 ? havrel::console::cp437ToUnicode(byte) : Replacement);
         }
     }
-    if (json) {
-        text[length++] = '"';
-    } else if (quote) {
-        put(out, '"');
-        text[length++] = '"';
-    }
-    put(out, std::string_view(text.data(), length));
-}
-
-void putZipDigits(Output& out, std::int32_t zip) {
-    std::array<char, 5> digits{};
-    for (int k = 4; k >= 0; --k, zip /= 10) digits[static_cast<std::size_t>(k)] = static_cast<char>('0' + zip % 10);
-    put(out, std::string_view(digits.data(), digits.size()));
+    if (quote) to[length++] = '"';
+    return length;
 }
 
 void putLine(Output& out, const std::string& row) {
@@ -203,25 +205,27 @@ void putLine(Output& out, const std::string& row) {
 void setOutputOptions(const OutputOptions& chosen) { options = chosen; }
 
 void putRecord(Output& out, std::int32_t zip, const char* cityRecord) {
-    std::string_view name(cityRecord + havrel::CityStateBytes, havrel::CityNameBytes);
-    name = name.substr(0, name.find_last_not_of(' ') + 1);
+    std::size_t nameLength = havrel::CityNameBytes;
+    while (nameLength > 0 && cityRecord[havrel::CityStateBytes + nameLength - 1] == ' ') --nameLength;
+    std::string_view name(cityRecord + havrel::CityStateBytes, nameLength);
     std::string_view state(cityRecord, havrel::CityStateBytes);
-    if (options.json) {
-        put(out, "{\"zip\":\"");
-        putZipDigits(out, zip);
-        put(out, "\",\"city\":");
-        putRecordText(out, name, true);
-        put(out, ",\"state\":");
-        putRecordText(out, state, true);
-        put(out, "}\n");
-        return;
-    }
-    putZipDigits(out, zip);
-    put(out, ',');
-    putRecordText(out, name, false);
-    put(out, ',');
-    putRecordText(out, state, false);
-    put(out, '\n');
+    // The row is made whole here and goes into the buffer in one piece.
+    std::array<char, 64 + 2 * RecordTextBytes> row;
+    std::size_t length = 0;
+    auto add = [&](std::string_view bytes) {
+        std::memcpy(row.data() + length, bytes.data(), bytes.size());
+        length += bytes.size();
+    };
+    const bool json = options.json;
+    if (json) add("{\"zip\":\"");
+    for (int k = 4; k >= 0; --k, zip /= 10) row[length + static_cast<std::size_t>(k)] = static_cast<char>('0' + zip % 10);
+    length += 5;
+    add(json ? "\",\"city\":" : ",");
+    length += recordText(row.data() + length, name, json);
+    add(json ? ",\"state\":" : ",");
+    length += recordText(row.data() + length, state, json);
+    add(json ? "}\n" : "\n");
+    put(out, std::string_view(row.data(), length));
 }
 
 std::string resultRow(std::int32_t zip, const char* cityRecord) {
