@@ -313,10 +313,10 @@ int runDump(const std::vector<std::string>& args) {
     return status;
 }
 
-std::string trimmedLine(std::string_view line) {
+std::string_view trimmedLine(std::string_view line) {
     std::size_t first = line.find_first_not_of(" \t\r");
     std::size_t last = line.find_last_not_of(" \t\r");
-    return first == std::string::npos ? std::string() : std::string(line.substr(first, last - first + 1));
+    return first == std::string::npos ? std::string_view() : line.substr(first, last - first + 1);
 }
 
 // The output options of zip and city; false, with the reason printed, for a pair that cannot go together.
@@ -343,8 +343,10 @@ int runQueries(const Parsed& parsed, bool (*query)(const std::string& text, cons
         static std::array<char, keru::MaxInputLine> line;
         std::size_t length = 0;
         bool tooLong = false;
+        // One string for every line, so that a line costs no allocation.
+        static std::string text;
         while (keru::nextLine(input, line, length, tooLong)) {
-            std::string text = trimmedLine(std::string_view(line.data(), length));
+            text.assign(trimmedLine(std::string_view(line.data(), length)));
             if (tooLong) {
                 keru::put(keru::standardError(), "keru: " + keru::echoed(text) + ": a query line longer than " +
                                                      std::to_string(keru::MaxInputLine) + " bytes\n");
@@ -386,8 +388,9 @@ bool cityQuery(const std::string& state, const std::string& prefix, const Parsed
 // A line of standard input: the state, a blank or a comma, then the prefix.
 bool cityLine(const std::string& line, const Parsed& options) {
     std::size_t split = line.find_first_of(" \t,");
-    std::string state = line.substr(0, split);
-    std::string prefix = split == std::string::npos ? std::string() : trimmedLine(line.substr(split + 1));
+    static std::string state, prefix;  // kept from line to line: no allocation per query
+    state.assign(std::string_view(line).substr(0, split));
+    prefix.assign(split == std::string::npos ? std::string_view() : trimmedLine(std::string_view(line).substr(split + 1)));
     return cityQuery(state, prefix, options);
 }
 

@@ -160,8 +160,8 @@ void appendUtf8(std::string& out, char32_t cp) {
 // them, or as a JSON string. A byte below 32 or 127, which no valid file
 // holds, comes out as U+FFFD, as toUtf8 has it, so that no control byte of
 // a damaged file reaches the output; the quoting keeps commas, quotes and
-// backslashes in their place.
-// Writes the text at to and gives its length; to holds RecordTextBytes.
+// backslashes in their place. Written at to, which holds RecordTextBytes;
+// gives how many bytes it wrote.
 constexpr std::size_t RecordTextBytes = 2 + 2 * 3 * havrel::CityKeyBytes;
 std::size_t recordText(char* to, std::string_view cp437, bool json) {
     // Nearly every name is printable ASCII with nothing to escape, and is
@@ -170,8 +170,8 @@ std::size_t recordText(char* to, std::string_view cp437, bool json) {
     bool quote = json;
     for (char ch : cp437) {
         auto byte = static_cast<unsigned char>(ch);
-        plain = plain && byte >= 0x20 && byte < 0x7F && ch != '"' && ch != '\\';
-        quote = quote || ch == ',' || ch == '"';
+        plain &= byte >= 0x20 && byte < 0x7F && ch != '"' && ch != '\\';
+        quote |= ch == ',';
     }
     std::size_t length = 0;
     if (plain) {
@@ -181,6 +181,7 @@ std::size_t recordText(char* to, std::string_view cp437, bool json) {
         if (quote) to[length++] = '"';
         return length;
     }
+    for (char ch : cp437) quote = quote || ch == '"';
     if (quote) to[length++] = '"';
     for (char ch : cp437) {
         auto byte = static_cast<unsigned char>(ch);
@@ -211,21 +212,32 @@ void putRecord(Output& out, std::int32_t zip, const char* cityRecord) {
     std::string_view state(cityRecord, havrel::CityStateBytes);
     // The row is made whole here and goes into the buffer in one piece.
     std::array<char, 64 + 2 * RecordTextBytes> row;
-    std::size_t length = 0;
+    char* at = row.data();
     auto add = [&](std::string_view bytes) {
-        std::memcpy(row.data() + length, bytes.data(), bytes.size());
-        length += bytes.size();
+        std::memcpy(at, bytes.data(), bytes.size());
+        at += bytes.size();
     };
-    const bool json = options.json;
-    if (json) add("{\"zip\":\"");
-    for (int k = 4; k >= 0; --k, zip /= 10) row[length + static_cast<std::size_t>(k)] = static_cast<char>('0' + zip % 10);
-    length += 5;
-    add(json ? "\",\"city\":" : ",");
-    length += recordText(row.data() + length, name, json);
-    add(json ? ",\"state\":" : ",");
-    length += recordText(row.data() + length, state, json);
-    add(json ? "}\n" : "\n");
-    put(out, std::string_view(row.data(), length));
+    auto addZip = [&] {
+        for (int k = 4; k >= 0; --k, zip /= 10) at[k] = static_cast<char>('0' + zip % 10);
+        at += 5;
+    };
+    if (options.json) {
+        add("{\"zip\":\"");
+        addZip();
+        add("\",\"city\":");
+        at += recordText(at, name, true);
+        add(",\"state\":");
+        at += recordText(at, state, true);
+        add("}\n");
+    } else {
+        addZip();
+        *at++ = ',';
+        at += recordText(at, name, false);
+        *at++ = ',';
+        at += recordText(at, state, false);
+        *at++ = '\n';
+    }
+    put(out, std::string_view(row.data(), static_cast<std::size_t>(at - row.data())));
 }
 
 std::string resultRow(std::int32_t zip, const char* cityRecord) {
