@@ -29,6 +29,26 @@ const std::uint8_t* zipTableInPlace(const DataReader& reader, const DataShape& s
     return zipRecordOffset(shape.zipRecordCount) + ZipRecordBytes <= memory->size ? memory->data : nullptr;
 }
 
+// compareNoCase with a key already folded: only the other's bytes are.
+inline std::int16_t compareFolded(const char* folded, const std::uint8_t* other, std::int16_t count) {
+    auto* left = reinterpret_cast<const std::uint8_t*>(folded);
+    for (std::int16_t k = 0; k < count; ++k) {
+        if (left[k] == 0) return static_cast<std::int16_t>(0 - other[k]);
+        int r = other[k] >= 'a' && other[k] <= 'z' ? other[k] - ('a' - 'A') : other[k];
+        if (left[k] != r) return static_cast<std::int16_t>(left[k] - r);
+    }
+    return 0;
+}
+
+// The whole city table where it lies, when the reader holds all of it in
+// memory; null otherwise.
+const std::uint8_t* cityTableInPlace(const DataReader& reader, const DataShape& shape) {
+    const DataBytes* memory = reader.inMemory;
+    if (!memory || shape.cityRecordCount < 1) return nullptr;
+    const std::int64_t end = cityRecordOffset(shape.zipRecordCount, shape.cityRecordCount) + CityRecordBytes;
+    return end <= memory->size ? memory->data : nullptr;
+}
+
 }  // namespace
 
 // A bisection: it halves the records still possible at each probe and never
@@ -80,15 +100,28 @@ SearchOutcome searchCities(const DataReader& reader, const DataShape& shape, con
     bool found = false;
     bool lastPass = false;
     std::array<std::uint8_t, CityRecordBytes> buffer;
+    const std::uint8_t* table = keyLength <= CityRecordBytes ? cityTableInPlace(reader, shape) : nullptr;
+    // The key folded once, not at every probe: compareNoCase(folded, b)
+    // gives what compareNoCase(key, b) gives, as folding makes no zero byte.
+    std::array<char, CityRecordBytes> folded{};
+    if (table)
+        for (std::int16_t k = 0; k < keyLength; ++k)
+            folded[static_cast<std::size_t>(k)] = key[k] >= 'a' && key[k] <= 'z' ? static_cast<char>(key[k] - ('a' - 'A')) : key[k];
     while (!lastPass) {
         if (step == 1) lastPass = true;
         std::int32_t previous = probe;
         std::int16_t order = 1;  // the slot past the last record: the key sorts after it
         const std::uint8_t* bytes = nullptr;
         if (probe <= count) {
-            bytes = bytesAt(reader, cityRecordOffset(shape.zipRecordCount, probe), buffer.data(), CityRecordBytes);
-            if (!bytes) return SearchOutcome::ReadFailed;
-            order = compareNoCase(key, bytes, keyLength);
+            const std::int64_t offset = cityRecordOffset(shape.zipRecordCount, probe);
+            if (table) {
+                bytes = table + offset;
+                order = compareFolded(folded.data(), bytes, keyLength);
+            } else {
+                bytes = bytesAt(reader, offset, buffer.data(), CityRecordBytes);
+                if (!bytes) return SearchOutcome::ReadFailed;
+                order = compareNoCase(key, bytes, keyLength);
+            }
         }
         if (order == 0) {
             found = true;
