@@ -17,10 +17,10 @@ constexpr std::array<std::string_view, 3> Columns = {"zip", "city", "state"};
 enum Column { ZipColumn, CityColumn, StateColumn };
 
 std::string_view trimmed(std::string_view text) {
-    std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
+    auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 std::string lowered(std::string_view view) {
@@ -30,11 +30,15 @@ std::string lowered(std::string_view view) {
     return text;
 }
 
-bool allOf(std::string_view text, std::size_t length, bool (*test)(char)) {
-    return text.size() == length && std::all_of(text.begin(), text.end(), test);
+template <typename Test>
+bool allOf(std::string_view text, std::size_t length, Test test) {
+    if (text.size() != length) return false;
+    for (char ch : text)
+        if (!test(ch)) return false;
+    return true;
 }
-bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
-bool isLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+constexpr auto isDigit = [](char ch) { return ch >= '0' && ch <= '9'; };
+constexpr auto isLetter = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); };
 
 // Which field holds each column, from the header row; false if one is missing.
 bool findColumns(const std::vector<std::string>& header, std::array<std::size_t, Columns.size()>& where) {
@@ -90,7 +94,7 @@ std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view te
         if (!city) {
             report(line, "city name: " + problem);
             good = false;
-        } else if ((*city = normaliseName(*city)).empty()) {
+        } else if (normaliseNameInPlace(*city), city->empty()) {
             report(line, "empty city name");
             good = false;
         }
