@@ -45,20 +45,20 @@ Key recordKey(const std::string& state, const std::string& name) {
 
 Tables makeTables(const std::vector<ZipRow>& rows) {
     Tables tables;
-    // Each row's name as stored: its own name, or one of the shortened ones.
+    // Each row's name as stored: its own name, or for a name that does not
+    // fit the shortened one, kept beside the number of its row.
     std::vector<std::string> shortNames;
-    std::vector<const std::string*> stored;
-    stored.reserve(rows.size());
-    for (const ZipRow& row : rows) {
-        if (row.city.size() <= NameWidth) {
-            stored.push_back(&row.city);
-        } else {
-            shortNames.push_back(shortenName(row.city));
-            stored.push_back(nullptr);  // pointed at shortNames below, once it stops growing
-        }
+    std::vector<std::size_t> shortRows;  // ascending
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r].city.size() <= NameWidth) continue;
+        shortNames.push_back(shortenName(rows[r].city));
+        shortRows.push_back(r);
     }
-    for (std::size_t r = 0, k = 0; r < rows.size(); ++r)
-        if (!stored[r]) stored[r] = &shortNames[k++];
+    auto storedName = [&](std::size_t r) -> const std::string& {
+        if (rows[r].city.size() <= NameWidth) return rows[r].city;
+        return shortNames[static_cast<std::size_t>(std::lower_bound(shortRows.begin(), shortRows.end(), r) -
+                                                   shortRows.begin())];
+    };
     // The rows in record order, so that each record's rows come together.
     // A name that fits is the record's own name, so all the rows of a record
     // that kept their names have one name between them; the shortened ones
@@ -83,7 +83,7 @@ Tables makeTables(const std::vector<ZipRow>& rows) {
     };
     std::vector<Sorted> sorted(rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const Key keyBytes = recordKey(rows[r].state, *stored[r]);
+        const Key keyBytes = recordKey(rows[r].state, storedName(r));
         const char* key = keyBytes.data();
         sorted[r] = {bigEndian(key, 8), bigEndian(key + 8, 8), static_cast<std::uint32_t>(bigEndian(key + 16, 4)),
                      static_cast<std::uint32_t>(r) | (rows[r].city.size() > NameWidth ? ShortenedBit : 0)};
@@ -116,7 +116,7 @@ Tables makeTables(const std::vector<ZipRow>& rows) {
                 rows[r].city != rows[sorted[next - 1].row & ~ShortenedBit].city) {
                 ++names;
                 if (sorted[next].row & ShortenedBit)
-                    tables.shortened.push_back({rows[r].state, rows[r].city, *stored[r], false});
+                    tables.shortened.push_back({rows[r].state, rows[r].city, storedName(r), false});
             }
         }
         for (std::size_t k = firstShortened; k < tables.shortened.size(); ++k) tables.shortened[k].merged = names > 1;

@@ -67,7 +67,18 @@ std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view te
     // Rows in the order read; each ZIP code's first row by the ZIP code.
     std::vector<ZipRow> read;
     read.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    std::vector<std::int32_t> firstRow(static_cast<std::size_t>(havrel::MaxZipCode) + 1, -1);
+    // Where each ZIP code's first row is, made only once the rows stop
+    // coming in ascending order: until then a ZIP code given again can only
+    // be the last row's. Most lists are in order and never need it.
+    std::vector<std::int32_t> firstRow;
+    auto rowOfZip = [&](std::int32_t zip) -> std::int32_t& {
+        if (firstRow.empty()) {
+            firstRow.assign(static_cast<std::size_t>(havrel::MaxZipCode) + 1, -1);
+            for (std::size_t r = 0; r < read.size(); ++r)
+                firstRow[static_cast<std::size_t>(read[r].zip)] = static_cast<std::int32_t>(r);
+        }
+        return firstRow[static_cast<std::size_t>(zip)];
+    };
 
     std::vector<CsvProblem> csvProblems;
     forEachCsvRecord(text, csvProblems, [&](int line, const std::vector<std::string>& fields) {
@@ -108,9 +119,17 @@ std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view te
         std::int32_t number = 0;
         for (char digit : zip) number = number * 10 + (digit - '0');
         ZipRow row{number, std::move(*city), toCapitals(state), line};
-        std::int32_t& first = firstRow[static_cast<std::size_t>(number)];
+        std::int32_t first = -1;
+        if (firstRow.empty() && (read.empty() || read.back().zip < number)) {
+            // still in ascending order: a new ZIP code
+        } else if (firstRow.empty() && read.back().zip == number) {
+            first = static_cast<std::int32_t>(read.size()) - 1;
+        } else {
+            std::int32_t& slot = rowOfZip(number);
+            if (slot < 0) slot = static_cast<std::int32_t>(read.size());
+            else first = slot;
+        }
         if (first < 0) {
-            first = static_cast<std::int32_t>(read.size());
             read.push_back(std::move(row));
             return;
         }
@@ -130,7 +149,8 @@ std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view te
     problems.insert(problems.end(), rowProblems.begin(), rowProblems.end());
 
     // Most lists come in ZIP order already, and are given back as read.
-    if (std::is_sorted(read.begin(), read.end(), [](const ZipRow& a, const ZipRow& b) { return a.zip < b.zip; }))
+    if (firstRow.empty() ||
+        std::is_sorted(read.begin(), read.end(), [](const ZipRow& a, const ZipRow& b) { return a.zip < b.zip; }))
         return read;
     std::vector<ZipRow> rows;
     rows.reserve(read.size());
