@@ -1,6 +1,7 @@
 #include "build.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,6 +183,13 @@ std::string dataFileBytes(const Tables& tables) {
         putCode(city.zipIndex);
     }
     return out;
+}
+
+void reuseFreedMemory() {
+    // The tables are a few megabytes each: from the heap, not mappings of
+    // their own that are unmapped when freed; and the heap is not trimmed.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest glibc takes
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
 bool isSameFile(const std::string& a, const std::string& b) {

@@ -227,6 +227,7 @@ int runBuild(const std::vector<std::string>& buildArgs) {
     if (keru::isSameFile(input, parsed.file))
         return failure(keru::echoed(parsed.file) + " is the ZIP list itself; nothing written");
 
+    keru::reuseFreedMemory();
     std::string text, problem;
     if (!keru::readZipListFile(input, text, problem)) return failure(problem);
     std::vector<std::string> problems;

@@ -118,7 +118,7 @@ std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view te
 
         std::int32_t number = 0;
         for (char digit : zip) number = number * 10 + (digit - '0');
-        ZipRow row{number, std::move(*city), toCapitals(state), line};
+        ZipRow row{number, line, std::move(*city), toCapitals(state)};
         std::int32_t first = -1;
         if (firstRow.empty() && (read.empty() || read.back().zip < number)) {
             // still in ascending order: a new ZIP code
