@@ -20,6 +20,7 @@ import fcntl
 import json
 import os
 import pty
+import random
 import re
 import select
 import shutil
@@ -408,6 +409,142 @@ def build_rows(build, count):
     per_row = Stat([r["wall_ns"] / count for r in runs], "ns/row")
     return [Row(label + " (%s rows)" % format(count, ","), per_row, "no floor: absolute target", None, target,
                 per_row.median <= 1000, "CPU %s/row" % fmt(statistics.median(r["cpu_ns"] for r in runs) / count, "ns"))]
+
+
+# ---- Figures: geography ------------------------------------------------------------
+
+GEO_PAIRS = 42000
+GEO_NEAR_QUERIES = 5000
+GEO_POINTS = 20000
+
+
+def geo_rows(build, npm_dir, npm_why):
+    """keru near, nearest and distance over keru.geo, beside npm zipcodes in one
+    process and cold keru zip; keru.geo's size beside the package's data."""
+    geo = os.path.join(build.dir, "keru.geo")
+    if not os.path.exists(geo):
+        return [failed_row("keru.geo", "", "no keru.geo beside %s" % build.keru)]
+    dump = subprocess.run([build.keru, "dump", geo], capture_output=True, text=True, check=True).stdout
+    records = dump.splitlines()[1:]
+    located = [line.split(",", 1)[0] for line in records if not line.endswith(",,")]
+    peer_zips = None
+    if npm_dir:
+        listed = subprocess.run(["node", os.path.join(SRC, "bench", "npm_geo_peer.js"), npm_dir, "zips"],
+                                capture_output=True, text=True)
+        if listed.returncode != 0:
+            return [failed_row("npm geo peer", "", listed.stderr[:200])]
+        peer_zips = set(listed.stdout.split())
+    # Pairs of ZIP codes both data sets place, so that both answer every pair.
+    both = sorted(z for z in located if peer_zips is None or z in peer_zips)
+    rng = random.Random(14)
+    pairs = [(rng.choice(both), rng.choice(both)) for _ in range(GEO_PAIRS)]
+    points = [(round(rng.uniform(25, 49), 4), round(rng.uniform(-124, -67), 4)) for _ in range(GEO_POINTS)]
+    files = {}
+    for name, lines in (("pairs", ["%s %s" % p for p in pairs]), ("near", ["90210 50"] * GEO_NEAR_QUERIES),
+                        ("nearest", ["%s,%s" % p for p in points]), ("empty", [])):
+        files[name] = build.path("geo-" + name)
+        with open(files[name], "w") as f:
+            f.write("".join(line + "\n" for line in lines))
+
+    def first_output(argv, stdin, name, lines, first):
+        """The answer of one run, checked for its shape; the later runs must give it byte for byte."""
+        run = spawn(build, argv, stdin, build.path("expected-" + name))
+        out = read(run["out"])
+        if run["status"] != 0:
+            raise Failed("%s: exit status %d: %s" % (name, run["status"], read(run["out"] + ".err")[:200]))
+        if out.count(b"\n") != lines or not out.startswith(first):
+            raise Failed("%s: %d lines beginning %r, not %d beginning %r" % (name, out.count(b"\n"), out[:20], lines,
+                                                                              first))
+        return out
+
+    near_cmd = [build.keru, "near", "--geo", geo, "-"]
+    nearest_cmd = [build.keru, "nearest", "--geo", geo, "-"]
+    distance_cmd = [build.keru, "distance", "--geo", geo, "-"]
+    rows = []
+    try:
+        near_one = spawn(build, [build.keru, "near", "--geo", geo, "90210", "50"], "/dev/null",
+                         build.path("expected-near-one"))
+        near_lines = read(near_one["out"]).count(b"\n")
+        expected = {
+            "near": first_output(near_cmd, files["near"], "near", (near_lines + 1) * GEO_NEAR_QUERIES, b"90210,0.00\n"),
+            "nearest": first_output(nearest_cmd, files["nearest"], "nearest", GEO_POINTS, b""),
+            "distance": first_output(distance_cmd, files["pairs"], "distance", GEO_PAIRS,
+                                     ("%s,%s," % pairs[0]).encode()),
+        }
+        batch = interleaved(build, {
+            "near": (near_cmd, files["near"], exact_output(expected["near"]), "-"),
+            "nearest": (nearest_cmd, files["nearest"], exact_output(expected["nearest"]), "-"),
+            "distance": (distance_cmd, files["pairs"], exact_output(expected["distance"]), "-"),
+            "empty": (distance_cmd, files["empty"], exact_output(b""), "-"),
+        }, RUNS)
+        cold = interleaved(build, {
+            "near": ([build.keru, "near", "90210", "50"], "/dev/null", exact_output(read(near_one["out"])), build.dir),
+            "nearest": ([build.keru, "nearest", "34.09,-118.4"], "/dev/null",
+                        exact_output(b"90210,0.37\n"), build.dir),
+            "zip": ([build.keru, "zip", "90210"], "/dev/null", exact_output(b"90210,BEVERLY HILLS,CA\n"), build.dir),
+        }, max(RUNS, 20) * 2)
+    except Failed as fault:
+        return [failed_row("geography", "", str(fault))]
+
+    peer = None
+    if npm_dir:
+        payload = json.dumps({"near": ["90210", 50], "nearCalls": 22, "points": points[:400], "pairs": pairs})
+        done = subprocess.run(["node", os.path.join(SRC, "bench", "npm_geo_peer.js"), npm_dir, "time"],
+                              input=payload, capture_output=True, text=True)
+        if done.returncode != 0:
+            rows.append(failed_row("npm geo peer", "", done.stderr[:200]))
+        else:
+            peer = json.loads(done.stdout)
+    peer_label = "npm " + NPM_PEER + ", in process"
+
+    def peer_cell(key, scale, unit):
+        if peer is None:
+            return "not run: " + (npm_why or "the peer failed")
+        return fmt(peer[key] * scale, unit)
+
+    # Batches: a whole process's wall time over its queries.
+    for name, count, what, key in (("near", GEO_NEAR_QUERIES, "keru near 90210 50", "nearUs"),
+                                   ("nearest", GEO_POINTS, "keru nearest LAT,LON", "nearestUs")):
+        per = Stat([r["wall_ns"] / count for r in batch[name]], "ns")
+        ratio = ("%.2g×" % statistics.median(r["wall_ns"] / count / (peer[key] * 1e3) for r in batch[name])
+                 if peer else None)
+        rows.append(Row("batch: %s, %s queries, a query" % (what, format(count, ",")), per,
+                        peer_cell(key, 1e3, "ns"), ratio, "≤ 50 µs a query", per.median <= 50000,
+                        "whole process / queries; peer: " + peer_label))
+    # Cold processes against cold keru zip, paired by turn.
+    for name, what in (("near", "keru near 90210 50"), ("nearest", "keru nearest 34.09,-118.4")):
+        ratio = Stat(ratios(cold[name], cold["zip"], "wall_ns"), "x")
+        rows.append(Row("cold: %s vs cold keru zip 90210" % what, Stat([r["wall_ns"] for r in cold[name]], "ns"),
+                        Stat([r["wall_ns"] for r in cold["zip"]], "ns"), ratio, "≤ 1.5× keru zip",
+                        holds_at_most(ratio, 1.5)))
+    # Distance: the whole process against npm's first pass after loading, and
+    # less an empty batch's process against npm's best warm pass.
+    target = "≥ 20× faster (≤ 0.05×)"
+    whole = Stat([r["wall_ns"] for r in batch["distance"]], "ns")
+    # The difference of the medians: a difference per turn is at the mercy of
+    # one slow run of either, and can even come out below zero.
+    marginal_ns = whole.median - statistics.median(r["wall_ns"] for r in batch["empty"])
+    label = "batch: keru distance -, %s pairs" % format(GEO_PAIRS, ",")
+    if peer is None:
+        rows.append(Row(label, whole, peer_cell("firstMs", 1e6, "ns"), None, target, None))
+    else:
+        ratio = Stat([r["wall_ns"] / (peer["firstMs"] * 1e6) for r in batch["distance"]], "x")
+        rows.append(Row(label + ", whole process", whole, fmt(peer["firstMs"] * 1e6, "ns"), ratio, target,
+                        holds_at_most(ratio, 0.05), "peer: first pass after loading, " + peer_label))
+        ratio = marginal_ns / (peer["distanceMs"] * 1e6)
+        rows.append(Row(label + ", less an empty batch", fmt(marginal_ns, "ns"), fmt(peer["distanceMs"] * 1e6, "ns"),
+                        fmt(ratio, "x"), target, ratio <= 0.05,
+                        "%s a pair; medians; peer: best of 5 warm passes" % fmt(marginal_ns / GEO_PAIRS, "ns")))
+    # The file's size a ZIP code, beside the package's data file.
+    per_zip = os.path.getsize(geo) / len(records)
+    peer_size = None
+    if npm_dir and peer_zips:
+        peer_size = os.path.getsize(os.path.join(npm_dir, "node_modules", "zipcodes", "lib", "codes.js")) / len(peer_zips)
+    rows.append(Row("keru.geo bytes a ZIP code", "%.1f B" % per_zip,
+                    "%.1f B" % peer_size if peer_size else "not run: " + (npm_why or "no peer"),
+                    "%.2f×" % (per_zip / peer_size) if peer_size else None, "≤ 40 B", per_zip <= 40,
+                    "peer: the package's codes.js"))
+    return rows
 
 
 # ---- The form in a pty of our own -------------------------------------------------------
@@ -802,8 +939,7 @@ def main():
         ("a lookup in the form", [lambda: lookup_rows(build), lambda: traced()[1:]]),
         ("memory", [lambda: havrel_rss_rows(rss)]),
         ("building the data file", [lambda: build_rows(build, count)]),
-        # Geographic queries (keru near, nearest, distance): their rows go here.
-        ("geography (keru near, nearest, distance): reserved, no rows yet", []),
+        ("geography (keru near, nearest, distance)", [lambda: geo_rows(build, npm_dir, npm_why)]),
     ]
     sections = []
     for title, figures in FIGURES:

@@ -62,9 +62,9 @@ class Completion(unittest.TestCase):
             ("keru city -", ["-f", "--all", "--json", "--header", "--keep-misses", "--help"]),
             ("keru build in.csv -", ["-o", "--report", "--geo", "--help"]),
             # Two options on one line of --help ("-f FILE, --geo GEO  as for distance").
-            ("keru near -", ["-f", "--geo", "--km", "--limit", "--help"]),
-            ("keru nearest -", ["-f", "--geo", "--km", "--help"]),
-            ("keru distance -", ["-f", "--geo", "--km", "--help"]),
+            ("keru near -", ["-f", "--geo", "--km", "--limit", "--json", "--help"]),
+            ("keru nearest -", ["-f", "--geo", "--km", "--json", "--help"]),
+            ("keru distance -", ["-f", "--geo", "--km", "--json", "--help"]),
             ("keru zip 90210 ", []),
         ]
         for line, expected in cases:

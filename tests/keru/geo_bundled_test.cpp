@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
 #include <random>
@@ -101,6 +102,55 @@ TEST_F(BundledGeo, DistancesAgreeWithTheHaversineOfTheListedCoordinates) {
         double haversine = 2 * EarthRadiusMiles * std::asin(std::sqrt(h));
         EXPECT_NEAR(angleBetween(a.at, b.at) * EarthRadiusMiles, haversine, 1e-3) << a.zip << " " << b.zip;
     }
+}
+
+// A batch answers the common DDDDD DDDDD line by a way of its own, a few
+// lines at a time: its rows must be, line for line and in order, what the
+// geometry gives each pair, with the lines it cannot answer (no such ZIP
+// code, no coordinates, other spellings) named in their places.
+TEST_F(BundledGeo, ABatchOfDistancesIsLineForLineWhatEachPairGives) {
+    std::vector<Record> all;
+    for (std::uint32_t i = 0; i < file.records; ++i) all.push_back(file.record(i));
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<std::size_t> pick(0, all.size() - 1);
+    auto digits = [](std::uint32_t zip) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%05u", zip);
+        return std::string(text);
+    };
+    auto row = [&](const Record& a, const Record& b) {
+        double miles = angleBetween(a.at, b.at) * EarthRadiusMiles;
+        auto hundredths = static_cast<unsigned long long>(miles * 100 + 0.5);
+        char text[64];
+        std::snprintf(text, sizeof text, "%05u,%05u,%llu.%02llu\n", a.zip, b.zip, hundredths / 100, hundredths % 100);
+        return std::string(text);
+    };
+    std::string input, out, err;
+    for (int n = 0; n < 5000; ++n) {
+        const Record& a = all[pick(random)];
+        const Record& b = all[pick(random)];
+        // Runs of plain lines longer than any look-ahead, broken now and then.
+        if (n % 97 == 50) {
+            input += digits(a.zip) + " 0000x\n";
+            if (!a.located()) err += "keru: " + digits(a.zip) + ": has no coordinates\n";
+            err += "keru: 0000x: not a five-digit ZIP code\n";
+            continue;
+        }
+        if (n % 89 == 7 && b.zip < 99999 && (&b == &all.back() || (&b)[1].zip != b.zip + 1)) {
+            input += digits(a.zip) + " " + digits(b.zip + 1) + "\n";  // not in the file
+            if (!a.located()) err += "keru: " + digits(a.zip) + ": has no coordinates\n";
+            err += "keru: " + digits(b.zip + 1) + ": no such ZIP code in keru.geo\n";
+            continue;
+        }
+        input += digits(a.zip) + (n % 3 == 0 ? "," : n % 3 == 1 ? " " : " \t ") + digits(b.zip) + "\n";
+        if (a.located() && b.located()) out += row(a, b);
+        if (!a.located()) err += "keru: " + digits(a.zip) + ": has no coordinates\n";
+        if (!b.located()) err += "keru: " + digits(b.zip) + ": has no coordinates\n";
+    }
+    test::Run run = test::runKeru({"distance", "--geo", BUNDLED_GEO_FILE, "-"}, ".", input);
+    EXPECT_EQ(run.out, out);
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(run.status, 1);
 }
 
 TEST_F(BundledGeo, NearGivesWhatAScanGivesInTheSameOrder) {

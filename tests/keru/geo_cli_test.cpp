@@ -86,6 +86,71 @@ TEST_F(GeoCli, ZipLongAddsCountyAndCoordinatesAndSaysWhereThereAreNone) {
     EXPECT_EQ(run.err, "keru: 12345: no such ZIP code\n");
 }
 
+// --long is one more part of zip's rows: it goes with JSON (null where
+// keru.geo has nothing), the header, kept misses and blank lines (five empty
+// fields), ZIP+4 and prefixes.
+TEST_F(GeoCli, ZipLongGoesWithEveryOtherZipOption) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, out, err;
+        int status;
+    } cases[] = {
+        {{"zip", "--long", "--json", "90211", "09001", "00601"},
+         "",
+         "{\"zip\":\"90211\",\"city\":\"BEVERLY HILLS\",\"state\":\"CA\",\"county\":\"Los Angeles, City\","
+         "\"latitude\":34.0652,\"longitude\":-118.383}\n"
+         "{\"zip\":\"09001\",\"city\":\"APO\",\"state\":\"AE\",\"county\":null,\"latitude\":null,\"longitude\":null}\n"
+         "{\"zip\":\"00601\",\"city\":\"ADJUNTAS\",\"state\":\"PR\",\"county\":\"Adjuntas\",\"latitude\":null,"
+         "\"longitude\":null}\n",
+         "keru: 09001: has no coordinates\nkeru: 00601: has no coordinates\n", 0},
+        {{"zip", "--header", "--long", "--keep-misses", "-"},
+         "99546-0001\n\n12345\n995461234\n",
+         "zip,city,state,county,latitude,longitude\n"
+         "99546,ADAK,AK,Aleutians West,51.88,-176.6581\n,,,,,\n12345,,,,,\n99546,ADAK,AK,Aleutians West,51.88,-176.6581\n",
+         "keru: 12345: no such ZIP code\n", 1},
+        {{"zip", "--long", "--json", "--keep-misses", "-"},
+         "12345\n\n10001\n",
+         "{\"zip\":\"12345\",\"found\":false}\n{\"found\":false}\n"
+         "{\"zip\":\"10001\",\"city\":\"NEW YORK\",\"state\":\"NY\",\"county\":\"New York\",\"latitude\":40.7484,"
+         "\"longitude\":-73.9967}\n",
+         "keru: 12345: no such ZIP code\n", 1},
+        {{"zip", "--long", "--prefix", "9021"},
+         "",
+         "90210,BEVERLY HILLS,CA,Los Angeles,34.0901,-118.4065\n"
+         "90211,BEVERLY HILLS,CA,\"Los Angeles, City\",34.0652,-118.383\n",
+         "", 0},
+        {{"zip", "--long", "--header", "--json", "90210"}, "", "", "keru: --header is for CSV, not --json\n", 2},
+    };
+    for (const Case& c : cases) {
+        test::Run run = runKeru(c.args, dir, c.input);
+        EXPECT_EQ(run.out, c.out) << c.args[1] << " " << c.args[2];
+        EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << c.args[1] << " " << c.args[2];
+        EXPECT_EQ(run.status, c.status) << c.args[1] << " " << c.args[2];
+    }
+}
+
+// A keru.geo made from another list: a ZIP code of keru.dat that it lacks
+// gets empty fields, is named, and the status is 1.
+TEST_F(GeoCli, ZipLongNamesAZipCodeThatKeruGeoLacks) {
+    std::string other = dir + "/other-list";
+    ASSERT_EQ(std::system(("mkdir -p " + other).c_str()), 0);
+    havrel::fixture::writeFile(other + "/zips.csv", ZipList + "20001,Washington,DC\n");
+    ASSERT_EQ(runKeru({"build", "zips.csv", "-o", "keru.dat"}, other).status, 0);
+    ASSERT_EQ(std::system(("cp " + dir + "/keru.geo " + other).c_str()), 0);
+    for (bool json : {false, true}) {
+        std::vector<std::string> args = {"zip", "--long", "20001", "10001"};
+        if (json) args.push_back("--json");
+        test::Run run = runKeru(args, other);
+        EXPECT_EQ(run.out, json ? "{\"zip\":\"20001\",\"city\":\"WASHINGTON\",\"state\":\"DC\",\"county\":null,"
+                                  "\"latitude\":null,\"longitude\":null}\n"
+                                  "{\"zip\":\"10001\",\"city\":\"NEW YORK\",\"state\":\"NY\",\"county\":\"New York\","
+                                  "\"latitude\":40.7484,\"longitude\":-73.9967}\n"
+                                : "20001,WASHINGTON,DC,,,\n10001,NEW YORK,NY,New York,40.7484,-73.9967\n");
+        EXPECT_EQ(run.err, "keru: 20001: not in keru.geo, which does not match keru.dat\n");
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
 // Distances: the haversine of the listed coordinates on a sphere of radius
 // 3958.7613 miles (6371.0088 km), worked out independently, to the hundredth
 // printed. On the WGS84 ellipsoid 90210 to 10001 is 2458.74 miles and 90210
@@ -115,6 +180,31 @@ TEST_F(GeoCli, DistanceInMilesAndKilometresSinglyAndInABatch) {
         EXPECT_EQ(run.out, c.out) << c.args.back();
         EXPECT_EQ(run.err, c.err) << c.args.back();
         EXPECT_EQ(run.status, c.status) << c.args.back();
+    }
+}
+
+// --json gives the same answers as JSON objects, one a line; a batch of near
+// still ends each answer with an empty line, and a failed query gives none.
+TEST_F(GeoCli, DistanceNearAndNearestInJson) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, out;
+        int status;
+    } cases[] = {
+        {{"distance", "--json", "90210", "10001"}, "", "{\"from\":\"90210\",\"to\":\"10001\",\"miles\":2453.32}\n", 0},
+        {{"distance", "--json", "--km", "-"},
+         "90210 10001\n12345 10001\n90210,90211\n",
+         "{\"from\":\"90210\",\"to\":\"10001\",\"km\":3948.24}\n{\"from\":\"90210\",\"to\":\"90211\",\"km\":3.51}\n", 1},
+        {{"near", "--json", "90210", "3"}, "", "{\"zip\":\"90210\",\"miles\":0.00}\n{\"zip\":\"90211\",\"miles\":2.18}\n", 0},
+        {{"near", "--json", "--km", "-"},
+         "90210 1\n99546 800\n",
+         "{\"zip\":\"90210\",\"km\":0.00}\n\n{\"zip\":\"99546\",\"km\":0.00}\n{\"zip\":\"99500\",\"km\":695.96}\n\n", 0},
+        {{"nearest", "--json", "-"}, "51.9,-176.6\n", "{\"zip\":\"99546\",\"miles\":2.84}\n", 0},
+    };
+    for (const Case& c : cases) {
+        test::Run run = runKeru(c.args, dir, c.input);
+        EXPECT_EQ(run.out, c.out) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(run.status, c.status) << c.args[0] << " " << c.args.back() << run.err;
     }
 }
 
@@ -190,6 +280,31 @@ TEST_F(GeoCli, HostileQueriesAreRefusedWithAReason) {
                                           {"distance", "90210"},
                                           {"nearest", "--bogus", "1,1"}})
         EXPECT_EQ(runKeru(args, dir).status, 2) << args[1];
+}
+
+// A query repeated in a message never brings its control bytes to the
+// terminal: they are written as \xHH, singly, in a batch and in a file name.
+TEST_F(GeoCli, MessagesRepeatHostileQueriesAsSafeText) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string err;
+    } cases[] = {
+        {{"distance", "9021\x1b[2J", "10001"}, "", "keru: 9021\\x1b[2J: not a five-digit ZIP code\n"},
+        {{"distance", "-"}, "9021\x07 10001\n", "keru: 9021\\x07: not a five-digit ZIP code\n"},
+        {{"distance", "-"}, "\x9b" "31m\n", "keru: \\x9b" "31m: needs two ZIP codes\n"},
+        {{"near", "-"}, "90210\x1b]0;x\n", "keru: 90210\\x1b]0;x: needs CENTRE and RADIUS\n"},
+        {{"nearest", "1\r\x1b[A,2"}, "", "keru: 1\\x0d\\x1b[A,2: the latitude must be a decimal number of degrees from -90 to 90\n"},
+        {{"nearest", "--geo", "no\x1b[2Jwhere", "1,2"}, "", "keru: no\\x1b[2Jwhere: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        test::Run run = runKeru(c.args, dir, c.input);
+        EXPECT_EQ(run.status, 1) << c.args[1];
+        EXPECT_EQ(run.err, c.err) << c.args[1];
+    }
+    test::Run misused = runKeru({"near", "--\x1b[2J", "90210", "5"}, dir);
+    EXPECT_EQ(misused.status, 2);
+    EXPECT_EQ(misused.err.substr(0, misused.err.find('\n')), "keru: unknown option --\\x1b[2J");
 }
 
 TEST_F(GeoCli, WithoutTheFileEveryOtherCommandWorksAndTheGeographicOnesSaySo) {

@@ -1,8 +1,10 @@
 #include "geo_cli.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -16,12 +18,14 @@
 #include "geo_build.h"
 #include "geo_file.h"
 #include "geo_search.h"
+#include "echo.h"
 #include "files.h"
+#include "output.h"
 #include "query.h"
 
 namespace keru::geo {
 
-const char* const DistanceSynopsis = "distance [-f FILE] [--geo GEO] [--km] ZIP ZIP | -";
+const char* const DistanceSynopsis = "distance [-f FILE] [--geo GEO] [--km] [--json] ZIP ZIP | -";
 const char* const DistanceHelp =
     "Prints ZIP,ZIP,MILES: the great-circle distance between the centres of two\n"
     "ZIP codes, from keru.geo, to a hundredth of a mile. With - the pairs are\n"
@@ -32,9 +36,11 @@ const char* const DistanceHelp =
     "  -f FILE    the data file, found as for zip; keru.geo is the file beside\n"
     "             it with .geo for .dat\n"
     "  --geo GEO  the keru.geo file itself\n"
-    "  --km       kilometres instead of miles\n";
+    "  --km       kilometres instead of miles\n"
+    "  --json     one JSON object a line:\n"
+    "             {\"from\":\"90210\",\"to\":\"10001\",\"miles\":2453.32}, \"km\" with --km\n";
 
-const char* const NearSynopsis = "near [-f FILE] [--geo GEO] [--km] [--limit N] CENTRE RADIUS | -";
+const char* const NearSynopsis = "near [-f FILE] [--geo GEO] [--km] [--limit N] [--json] CENTRE RADIUS | -";
 const char* const NearHelp =
     "Prints ZIP,MILES for every ZIP code whose centre is at most RADIUS miles\n"
     "from CENTRE, nearest first, equal distances in ZIP order. CENTRE is a ZIP\n"
@@ -45,9 +51,12 @@ const char* const NearHelp =
     "\n"
     "  -f FILE, --geo GEO  as for distance\n"
     "  --km                RADIUS and distances in kilometres\n"
-    "  --limit N           only the N nearest\n";
+    "  --limit N           only the N nearest\n"
+    "  --json              one JSON object a row: {\"zip\":\"90210\",\"miles\":0.37},\n"
+    "                      \"km\" with --km; a batch's answers still end with\n"
+    "                      an empty line\n";
 
-const char* const NearestSynopsis = "nearest [-f FILE] [--geo GEO] [--km] LAT,LON | -";
+const char* const NearestSynopsis = "nearest [-f FILE] [--geo GEO] [--km] [--json] LAT,LON | -";
 const char* const NearestHelp =
     "Prints ZIP,MILES: the ZIP code whose centre is nearest the point LAT,LON\n"
     "(decimal degrees, north and east positive), and how far it is; of equally\n"
@@ -55,7 +64,8 @@ const char* const NearestHelp =
     "a line.\n"
     "\n"
     "  -f FILE, --geo GEO  as for distance\n"
-    "  --km                kilometres instead of miles\n";
+    "  --km                kilometres instead of miles\n"
+    "  --json              one JSON object a line, as for near\n";
 
 namespace {
 
@@ -65,13 +75,24 @@ constexpr int Misuse = 2;
 constexpr std::size_t MaxLine = 4096;
 
 int misuse(const char* synopsis, const std::string& what) {
-    std::fprintf(stderr, "keru: %s\nusage: keru %s\n", what.c_str(), synopsis);
+    keru::put(keru::standardError(), "keru: " + keru::echoed(what) + "\nusage: keru " + synopsis + "\n");
     return Misuse;
 }
 
+// Messages go through keru's standard error, in order with its rows when
+// both are one file; the query is repeated as safe text, never raw bytes.
 void fail(std::string_view query, const std::string& why) {
-    std::fprintf(stderr, "keru: %.*s: %s\n", static_cast<int>(std::min<std::size_t>(query.size(), 80)), query.data(),
-                 why.c_str());
+    keru::Output& err = keru::standardError();
+    keru::put(err, "keru: ");
+    keru::put(err, keru::echoed(query));
+    keru::put(err, ": ");
+    keru::put(err, why);
+    keru::put(err, '\n');
+}
+
+void damaged(const std::string& path) {
+    std::string name = keru::echoed(path);
+    keru::put(keru::standardError(), "keru: " + name + " is damaged; keru check " + name + " says where\n");
 }
 
 // Output collected in one buffer and written in large pieces; rows of ZIP
@@ -81,9 +102,15 @@ struct Output {
     std::string text;
     std::size_t used = 0;
     Output() { text.resize(1 << 17); }
+    // Into keru's standard output, which writes it in its own blocks.
     void flush() {
-        std::fwrite(text.data(), 1, used, stdout);
+        keru::put(keru::standardOutput(), std::string_view(text.data(), used));
         used = 0;
+    }
+    // And everything keru has buffered, rows and messages, written.
+    void writeAll() {
+        flush();
+        keru::flushAll();
     }
     void maybeFlush() {
         if (used > (1 << 16)) flush();
@@ -101,7 +128,16 @@ struct Output {
         used += part.size();
     }
     // A row ZIP,DISTANCE (the distance to the hundredth), with its line end.
+    bool json = false;  // --json: {"zip":"90210","miles":0.37}, "km" with --km
     void row(std::uint32_t zip, double angle, bool km) {
+        if (json) {
+            put("{\"zip\":\"");
+            this->zip(zip);
+            put(km ? "\",\"km\":" : "\",\"miles\":");
+            distance(angle, km);
+            put("}\n");
+            return;
+        }
         room(48);
         char* at = text.data() + used;
         at = zipDigits(at, zip);
@@ -119,7 +155,6 @@ struct Output {
         used = static_cast<std::size_t>(distanceDigits(text.data() + used, angle, km) - text.data());
     }
 
-private:
     static constexpr char Pairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -134,7 +169,10 @@ private:
         return pair(at, zip % 100);
     }
     static char* distanceDigits(char* at, double angle, bool km) {
-        auto hundredths = static_cast<std::uint64_t>(angle * (km ? EarthRadiusKm : EarthRadiusMiles) * 100 + 0.5);
+        // Through a signed conversion, which is one instruction; no distance
+        // on the earth comes near its limit.
+        auto hundredths = static_cast<std::uint64_t>(
+            static_cast<std::int64_t>(angle * (km ? EarthRadiusKm : EarthRadiusMiles) * 100 + 0.5));
         std::uint64_t whole = hundredths / 100;
         char digits[24];
         int n = 0;
@@ -162,12 +200,15 @@ std::string_view trimmed(std::string_view text) {
 // Calls each(line) for every non-blank line of standard input, trimmed. A
 // line longer than MaxLine is named and skipped; memory stays bounded
 // whatever arrives. each gives false for a query that failed.
-template <typename Each>
-bool forEachInputLine(Each each) {
+// Before each read, which may wait, beforeRead writes the rows and
+// messages so far, so that a person typing queries sees each answer.
+template <typename BeforeRead, typename Each>
+bool forEachInputLine(BeforeRead beforeRead, Each each) {
     std::vector<char> buffer(1 << 16);
     std::size_t held = 0;
     bool allFound = true, skipping = false;
     for (;;) {
+        beforeRead();
         ssize_t n = ::read(STDIN_FILENO, buffer.data() + held, buffer.size() - held);
         if (n < 0 && errno == EINTR) continue;
         bool end = n <= 0;
@@ -253,12 +294,12 @@ struct Options {
     std::string dataFile;  // -f
     std::string geoFile;   // --geo
     bool km = false;
-    bool longRows = false;            // zip --long
+    bool json = false;  // --json
     std::size_t limit = SIZE_MAX;     // near --limit
     std::vector<std::string> operands;
 };
 
-bool parseOptions(const std::vector<std::string>& args, const char* synopsis, bool takesLimit, bool isZip,
+bool parseOptions(const std::vector<std::string>& args, const char* synopsis, bool takesLimit,
                   Options& options, int& status) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -278,12 +319,12 @@ bool parseOptions(const std::vector<std::string>& args, const char* synopsis, bo
             break;
         } else if (arg == "-f") {
             if (!value(options.dataFile)) return false;
-        } else if (arg == "--geo" && !isZip) {
+        } else if (arg == "--geo") {
             if (!value(options.geoFile)) return false;
-        } else if (arg == "--km" && !isZip) {
+        } else if (arg == "--km") {
             options.km = true;
-        } else if (arg == "--long" && isZip) {
-            options.longRows = true;
+        } else if (arg == "--json") {
+            options.json = true;
         } else if (arg == "--limit" && takesLimit) {
             std::string text;
             if (!value(text)) return false;
@@ -317,10 +358,10 @@ bool openGeo(const Options& options, File& file) {
     std::string problem;
     if (openFile(path, file, problem)) return true;
     if (problem == std::strerror(ENOENT) && options.geoFile.empty())
-        std::fprintf(stderr,
-                     "keru: %s: no such file: the counties and coordinates are in a keru.geo beside keru.dat,\n"
-                     "made by keru build LIST --geo GEOLIST -o keru.dat\n",
-                     path.c_str());
+        keru::put(keru::standardError(),
+                  "keru: " + keru::echoed(path) +
+                      ": no such file: the counties and coordinates are in a keru.geo beside keru.dat,\n"
+                      "made by keru build LIST --geo GEOLIST -o keru.dat\n");
     else
         fail(path, problem);
     return false;
@@ -330,7 +371,7 @@ bool openGeo(const Options& options, File& file) {
 int finish(const File& file, const std::string& path, bool allFound, Output& output) {
     output.flush();
     if (file.damaged) {
-        std::fprintf(stderr, "keru: %s is damaged; keru check %s says where\n", path.c_str(), path.c_str());
+        damaged(path);
         return Failure;
     }
     return allFound ? Success : Failure;
@@ -357,37 +398,61 @@ bool locatedZip(const File& file, std::string_view zip, Record& record) {
 
 }  // namespace
 
+namespace {
+
+// The vector of every ZIP code, indexed by the ZIP code, for a batch of
+// distances: 1.2 MB of anonymous memory mapped with its pages filled in by
+// one call, since a page fault for each of its 293 pages, taken one by one
+// (dearly, on a virtual machine), costs more than a short batch's own work.
+// All zero where a ZIP code has no coordinates, which no unit vector is.
+struct ZipTable {
+    static constexpr std::size_t Zips = 100000;
+    static constexpr std::size_t Bytes = Zips * sizeof(Vector);
+    Vector* at = nullptr;
+    ZipTable() = default;
+    ZipTable(const ZipTable&) = delete;
+    ZipTable& operator=(const ZipTable&) = delete;
+    ~ZipTable() {
+        if (at) ::munmap(at, Bytes);
+    }
+    // False when the memory cannot be had; the batch then searches the file.
+    bool make() {
+        void* memory = ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        at = memory == MAP_FAILED ? nullptr : static_cast<Vector*>(memory);
+        return at != nullptr;
+    }
+    bool has(std::uint32_t zip) const { return (at[zip].x | at[zip].y | at[zip].z) != 0; }
+};
+
+}  // namespace
+
 // ---- distance ----------------------------------------------------------------
 
 int runDistance(const std::vector<std::string>& args) {
     Options options;
     int status = Success;
-    if (!parseOptions(args, DistanceSynopsis, false, false, options, status)) return status;
+    if (!parseOptions(args, DistanceSynopsis, false, options, status)) return status;
     bool batch = options.operands.size() == 1 && options.operands[0] == "-";
     if (!batch && options.operands.size() != 2) return misuse(DistanceSynopsis, "distance needs two ZIP codes, or -");
     File file;
     if (!openGeo(options, file)) return Failure;
     Output output;
+    output.json = options.json;
 
-    // In a batch every ZIP code is looked up in a table made once: for each
-    // ZIP code the number of its vector in a dense copy, 16 bits while the
-    // file allows, so that both fit a core's cache together (under 1 MiB
-    // for the bundled list) and a random pair costs no trip to memory.
-    constexpr std::uint16_t None = 0xFFFF;
-    std::vector<std::uint16_t> slot;
-    std::vector<Vector> vectors;
-    if (batch && file.records < None) {
-        slot.assign(100000, None);
+    // In a batch every ZIP code is looked up in a table made once, indexed
+    // by the ZIP code itself: one load a ZIP code, and the two of a pair
+    // independent, where a search or a table of record numbers would make
+    // each a chain of loads that miss the cache one after the other.
+    ZipTable byZip;
+    if (batch && byZip.make()) {
         for (std::uint32_t i = 0; i < file.records; ++i) {
             Record r = file.record(i);
-            if (!r.located() || r.zip >= slot.size()) continue;
-            slot[r.zip] = static_cast<std::uint16_t>(vectors.size());
-            vectors.push_back(r.at);
+            if (r.located() && r.zip < ZipTable::Zips) byZip.at[r.zip] = r.at;
         }
     }
     auto lookup = [&](std::string_view zip, Vector& at) {
-        if (!slot.empty() && isZip(zip) && slot[zipValue(zip)] != None) {
-            at = vectors[slot[zipValue(zip)]];
+        if (byZip.at && isZip(zip) && byZip.has(zipValue(zip))) {
+            at = byZip.at[zipValue(zip)];
             return true;
         }
         Record record;
@@ -400,18 +465,85 @@ int runDistance(const std::vector<std::string>& args) {
         bool found = lookup(a, first);
         found = lookup(b, second) && found;
         if (!found) return false;
+        output.put(output.json ? "{\"from\":\"" : "");
         output.zip(zipValue(a));
-        output.put(',');
+        output.put(output.json ? "\",\"to\":\"" : ",");
         output.zip(zipValue(b));
-        output.put(',');
+        output.put(output.json ? (options.km ? "\",\"km\":" : "\",\"miles\":") : ",");
         output.distance(angleBetween(first, second), options.km);
-        output.put('\n');
+        output.put(output.json ? "}\n" : "\n");
         output.maybeFlush();
+        return true;
+    };
+    // The line nearly every batch consists of, DDDDD DDDDD or DDDDD,DDDDD,
+    // is read digit by digit; anything else takes the general way below,
+    // which also names what is wrong. Such pairs wait in a block of 16 with
+    // their table entries being fetched; a full block is answered in two
+    // passes, the distances first and then the rows, so that the cache
+    // misses and the arithmetic of its pairs overlap instead of each pair
+    // waiting for the one before. The block is answered, in order, before
+    // any other line.
+    struct Pending {
+        std::uint32_t a, b;
+    };
+    constexpr std::size_t Block = 16;
+    std::array<Pending, Block> block{};
+    std::array<double, Block> angles{};
+    std::size_t waiting = 0;
+    bool blockFound = true;
+    auto drain = [&] {
+        for (std::size_t k = 0; k < waiting; ++k) {
+            bool located = byZip.has(block[k].a) && byZip.has(block[k].b);
+            angles[k] = located ? angleBetween(byZip.at[block[k].a], byZip.at[block[k].b]) : -1;
+        }
+        for (std::size_t k = 0; k < waiting; ++k) {
+            const Pending& p = block[k];
+            if (angles[k] < 0) {  // named as any other line's ZIP code is
+                char a[6], b[6];
+                *Output::zipDigits(a, p.a) = 0;
+                *Output::zipDigits(b, p.b) = 0;
+                blockFound = pair(a, b) && blockFound;
+                continue;
+            }
+            output.room(48);
+            char* at = output.text.data() + output.used;
+            at = Output::zipDigits(at, p.a);
+            *at++ = ',';
+            at = Output::zipDigits(at, p.b);
+            *at++ = ',';
+            at = Output::distanceDigits(at, angles[k], options.km);
+            *at++ = '\n';
+            output.used = static_cast<std::size_t>(at - output.text.data());
+        }
+        waiting = 0;
+        output.maybeFlush();
+    };
+    auto quickPair = [&](std::string_view line) {
+        if (line.size() != 11 || (line[5] != ' ' && line[5] != ',') || !byZip.at || output.json) return false;
+        std::uint32_t a = 0, b = 0, notDigit = 0;
+        for (int k = 0; k < 5; ++k) {
+            auto p = static_cast<std::uint32_t>(line[k] - '0'), q = static_cast<std::uint32_t>(line[6 + k] - '0');
+            notDigit |= (p > 9) | (q > 9);
+            a = a * 10 + p;
+            b = b * 10 + q;
+        }
+        if (notDigit) return false;
+        __builtin_prefetch(&byZip.at[a]);
+        __builtin_prefetch(&byZip.at[b]);
+        block[waiting++] = {a, b};
+        if (waiting == Block) drain();
         return true;
     };
     bool allFound;
     if (batch) {
-        allFound = forEachInputLine([&](std::string_view line) {
+        // A block's pairs are answered before a read that may wait.
+        auto answerSoFar = [&] {
+            drain();
+            output.writeAll();
+        };
+        allFound = forEachInputLine(answerSoFar, [&](std::string_view line) {
+            if (quickPair(line)) return true;
+            drain();
             std::size_t split = 0;
             while (split < line.size() && !isBlank(line[split]) && line[split] != ',') ++split;
             if (split == line.size()) {
@@ -420,6 +552,8 @@ int runDistance(const std::vector<std::string>& args) {
             }
             return pair(line.substr(0, split), trimmed(line.substr(split + 1)));
         });
+        drain();
+        allFound = allFound && blockFound;
     } else {
         allFound = pair(options.operands[0], options.operands[1]);
     }
@@ -452,12 +586,13 @@ bool parseCentre(const File& file, std::string_view text, Centre& centre) {
 int runNear(const std::vector<std::string>& args) {
     Options options;
     int status = Success;
-    if (!parseOptions(args, NearSynopsis, true, false, options, status)) return status;
+    if (!parseOptions(args, NearSynopsis, true, options, status)) return status;
     bool batch = options.operands.size() == 1 && options.operands[0] == "-";
     if (!batch && options.operands.size() != 2) return misuse(NearSynopsis, "near needs CENTRE and RADIUS, or -");
     File file;
     if (!openGeo(options, file)) return Failure;
     Output output;
+    output.json = options.json;
     std::vector<Found> found;
     auto query = [&](std::string_view centreText, std::string_view radiusText) {
         std::string name = std::string(centreText) + " " + std::string(radiusText);
@@ -477,7 +612,7 @@ int runNear(const std::vector<std::string>& args) {
     };
     bool allFound;
     if (batch) {
-        allFound = forEachInputLine([&](std::string_view line) {
+        allFound = forEachInputLine([&] { output.writeAll(); }, [&](std::string_view line) {
             std::size_t split = line.size();
             while (split > 0 && line[split - 1] != ' ' && line[split - 1] != '\t') --split;
             split = split == 0 ? std::string_view::npos : split - 1;
@@ -497,11 +632,12 @@ int runNear(const std::vector<std::string>& args) {
 int runNearest(const std::vector<std::string>& args) {
     Options options;
     int status = Success;
-    if (!parseOptions(args, NearestSynopsis, false, false, options, status)) return status;
+    if (!parseOptions(args, NearestSynopsis, false, options, status)) return status;
     if (options.operands.size() != 1) return misuse(NearestSynopsis, "nearest needs one LAT,LON, or -");
     File file;
     if (!openGeo(options, file)) return Failure;
     Output output;
+    output.json = options.json;
     auto query = [&](std::string_view text) {
         std::string problem;
         std::optional<Centre> point = parsePoint(text, problem);
@@ -518,7 +654,8 @@ int runNearest(const std::vector<std::string>& args) {
         output.maybeFlush();
         return true;
     };
-    bool allFound = options.operands[0] == "-" ? forEachInputLine(query) : query(options.operands[0]);
+    bool allFound = options.operands[0] == "-" ? forEachInputLine([&] { output.writeAll(); }, query)
+                                               : query(options.operands[0]);
     int result = finish(file, geoName(options), allFound, output);
     closeFile(file);
     return result;
@@ -584,60 +721,26 @@ int dumpGeo(const std::string& path, const std::string& bytes) {
 
 // ---- zip --long ------------------------------------------------------------------
 
-bool wantsLong(const std::vector<std::string>& args) {
-    for (const std::string& arg : args) {
-        if (arg == "--") return false;
-        if (arg == "--long") return true;
-    }
-    return false;
+namespace {
+File longFile;
+std::string longPath;
 }
 
-int runZipLong(const std::vector<std::string>& args) {
-    const char* synopsis = "zip [-f FILE] [--long] ZIP... | -";
-    Options options;
-    int status = Success;
-    if (!parseOptions(args, synopsis, false, true, options, status)) return status;
-    if (options.operands.empty()) return misuse(synopsis, "zip needs a ZIP code, or - to read them");
-    if (!openForQueries(options.dataFile)) return Failure;
-    std::string dataPath = queryFilePath();
-    File file;
+bool openLongRows(const std::string& dataPath) {
     Options beside;
     beside.dataFile = dataPath;
-    if (!openGeo(beside, file)) {
-        closeAfterQueries();
-        return Failure;
-    }
-    Output output;
-    // The row the form's own search gives, then what keru.geo adds to it.
-    static keru::Output row{-1, {}};
-    auto query = [&](std::string_view zip) {
-        row.used = 0;
-        std::string zipText(zip);
-        bool found = queryZip(zipText, row);
-        // Its message now, in order with those of keru.geo below.
-        keru::flush(keru::standardError());
-        if (!found) return false;
-        output.put(std::string_view(row.buffer.data(), row.used > 0 ? row.used - 1 : 0));
-        Record record;
-        if (!file.find(zipValue(zip), record)) {
-            output.put(",,,\n");
-            fail(zip, "not in " + geoPathFor(dataPath) + ", which does not match " + dataPath);
-            return false;
-        }
-        output.put("," + csvField(file.county(record)) + ",");
-        output.put(record.located() ? degreesText(record.latitude) + "," + degreesText(record.longitude) : ",");
-        output.put('\n');
-        if (!record.located()) fail(zip, "has no coordinates");
-        output.maybeFlush();
-        return true;
-    };
-    bool allFound = true;
-    for (const std::string& operand : options.operands)
-        allFound = (operand == "-" ? forEachInputLine(query) : query(operand)) && allFound;
-    closeAfterQueries();
-    int result = finish(file, geoPathFor(dataPath), allFound, output);
-    closeFile(file);
-    return result;
+    if (!openGeo(beside, longFile)) return false;
+    longPath = geoPathFor(dataPath);
+    setLongRows(&longFile, "not in " + keru::echoed(longPath) + ", which does not match " + keru::echoed(dataPath));
+    return true;
+}
+
+bool closeLongRows() {
+    bool complete = longRowsMissing() == 0 && !longFile.damaged;
+    if (longFile.damaged) damaged(longPath);
+    setLongRows(nullptr, "");
+    closeFile(longFile);
+    return complete;
 }
 
 }  // namespace keru::geo

@@ -37,9 +37,12 @@ bool writeGeoBeside(const std::string& dataPath, const std::string& bytes);
 int checkGeo(const std::string& path, const std::string& bytes);
 int dumpGeo(const std::string& path, const std::string& bytes);
 
-// Whether args ask zip for --long, and then the whole zip command with each
-// row followed by county, latitude and longitude from keru.geo.
-bool wantsLong(const std::vector<std::string>& args);
-int runZipLong(const std::vector<std::string>& args);
+// zip --long: maps the keru.geo beside the data file at dataPath and has
+// every ZIP code's row go on with its county and coordinates (output.h).
+// False, having said why, when there is no such file or it is not valid.
+bool openLongRows(const std::string& dataPath);
+// Unmaps it; false, having said why, when some row lacked its record or the
+// file was found damaged on the way.
+bool closeLongRows();
 
 }  // namespace keru::geo

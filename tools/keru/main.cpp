@@ -104,12 +104,14 @@ const Command Commands[] = {
      "                 {\"zip\":\"90210\",\"city\":\"BEVERLY HILLS\",\"state\":\"CA\"}\n"
      "  --header       the CSV header zip,city,state first\n"
      "  --keep-misses  a row for a query that finds nothing too: the query, two\n"
-     "                 empty fields (90211,,) or {\"zip\":\"90211\",\"found\":false};\n"
+     "                 empty fields (90214,,) or {\"zip\":\"90214\",\"found\":false};\n"
      "                 a blank line of standard input gives ,, or\n"
      "                 {\"found\":false}, so output lines follow input lines\n"
      "  --long         add COUNTY,LATITUDE,LONGITUDE from keru.geo beside the\n"
-     "                 data file; empty, and said on standard error, where it\n"
-     "                 has none; not with the other output options\n",
+     "                 data file, and to --json \"county\", \"latitude\" and\n"
+     "                 \"longitude\"; empty fields or null, and said on standard\n"
+     "                 error, where it has none; a kept miss has five empty\n"
+     "                 fields (90214,,,,,)\n",
      runZip},
     {"city", "city [-f FILE] [--all] [--json | --header] [--keep-misses] STATE PREFIX | -",
      "Prints the first city of STATE whose name begins with PREFIX, in file\n"
@@ -333,7 +335,15 @@ bool setOutput(const Parsed& parsed, int& status) {
 // Runs a query for each operand, or for each line of standard input for "-".
 int runQueries(const Parsed& parsed, bool (*query)(const std::string& text, const Parsed& parsed)) {
     if (!keru::openForQueries(parsed.file)) return Failure;
-    if (parsed.has("--header")) keru::put(keru::standardOutput(), "zip,city,state\n");
+    bool longRows = parsed.has("--long");  // zip: county and coordinates from keru.geo
+    if (longRows && !keru::geo::openLongRows(keru::queryFilePath())) {
+        keru::closeAfterQueries();
+        return Failure;
+    }
+    if (parsed.has("--header")) {
+        keru::put(keru::standardOutput(), keru::csvHeader());
+        keru::put(keru::standardOutput(), '\n');
+    }
     bool allFound = true;
     for (const std::string& operand : parsed.operands) {
         if (operand != "-") {
@@ -361,15 +371,16 @@ int runQueries(const Parsed& parsed, bool (*query)(const std::string& text, cons
             }
         }
     }
+    if (longRows) allFound = keru::geo::closeLongRows() && allFound;
     keru::closeAfterQueries();
     return allFound ? Success : Failure;
 }
 
 int runZip(const std::vector<std::string>& args) {
-    if (keru::geo::wantsLong(args)) return keru::geo::runZipLong(args);
     Parsed parsed;
     int status = Success;
-    if (!parse(args, "-f", {"--prefix", "--json", "--header", "--keep-misses"}, parsed, status)) return status;
+    if (!parse(args, "-f", {"--prefix", "--long", "--json", "--header", "--keep-misses"}, parsed, status))
+        return status;
     if (parsed.operands.empty()) return misuse("zip needs a ZIP code, or - to read them");
     if (!setOutput(parsed, status)) return status;
     // Asked once, not for each of a batch's queries.

@@ -9,6 +9,7 @@
 
 #include "console/cp437.h"
 #include "csv.h"
+#include "geo_file.h"
 #include "postal/data_format.h"
 #include "utf8.h"
 
@@ -111,6 +112,9 @@ bool nextLine(LineReader& in, std::array<char, MaxInputLine>& line, std::size_t&
 namespace {
 
 OutputOptions options;
+const geo::File* longFile = nullptr;  // zip --long
+std::string longMismatch;
+std::size_t longMissing = 0;
 
 constexpr char32_t Replacement = 0xFFFD;
 
@@ -196,14 +200,69 @@ std::size_t recordText(char* to, std::string_view cp437, bool json) {
     return length;
 }
 
+void putZipDigits(Output& out, std::int32_t zip) {
+    std::array<char, 5> digits{};
+    for (int k = 4; k >= 0; --k, zip /= 10) digits[static_cast<std::size_t>(k)] = static_cast<char>('0' + zip % 10);
+    put(out, std::string_view(digits.data(), digits.size()));
+}
+
 void putLine(Output& out, const std::string& row) {
     put(out, row);
     put(out, '\n');
 }
 
+// What --long adds to a ZIP code's row: ,COUNTY,LATITUDE,LONGITUDE or the
+// three JSON members, empty or null where keru.geo has none, which is said
+// on standard error (ZIP codes are our own digits, safe to repeat there).
+void putLongFields(Output& out, std::int32_t zip) {
+    geo::Record record{};
+    bool held = zip >= 0 && longFile->find(static_cast<std::uint32_t>(zip), record);
+    std::string_view county = held ? longFile->county(record) : std::string_view();
+    bool located = held && record.located();
+    if (!held || !located) {
+        Output& err = standardError();
+        put(err, "keru: ");
+        putZipDigits(err, zip);
+        put(err, ": ");
+        put(err, held ? std::string_view("has no coordinates") : std::string_view(longMismatch));
+        put(err, '\n');
+        if (!held) ++longMissing;
+    }
+    std::string latitude = located ? geo::degreesText(record.latitude) : std::string();
+    std::string longitude = located ? geo::degreesText(record.longitude) : std::string();
+    if (!options.json) {
+        put(out, ',');
+        put(out, csvField(county));
+        put(out, ',');
+        put(out, latitude);
+        put(out, ',');
+        put(out, longitude);
+        return;
+    }
+    put(out, ",\"county\":");
+    put(out, county.empty() ? std::string("null") : jsonString(county));
+    put(out, ",\"latitude\":");
+    put(out, located ? latitude : std::string("null"));
+    put(out, ",\"longitude\":");
+    put(out, located ? longitude : std::string("null"));
+}
+
+// The empty fields of a row's city, state and, with --long, the rest.
+const char* emptyFields() { return longFile ? ",,,,," : ",,"; }
+
 }  // namespace
 
 void setOutputOptions(const OutputOptions& chosen) { options = chosen; }
+
+void setLongRows(const geo::File* file, const std::string& mismatch) {
+    longFile = file;
+    longMismatch = mismatch;
+    longMissing = 0;
+}
+
+std::size_t longRowsMissing() { return longMissing; }
+
+const char* csvHeader() { return longFile ? "zip,city,state,county,latitude,longitude" : "zip,city,state"; }
 
 void putRecord(Output& out, std::int32_t zip, const char* cityRecord) {
     std::size_t nameLength = havrel::CityNameBytes;
@@ -218,25 +277,33 @@ void putRecord(Output& out, std::int32_t zip, const char* cityRecord) {
         at += bytes.size();
     };
     auto addZip = [&] {
-        for (int k = 4; k >= 0; --k, zip /= 10) at[k] = static_cast<char>('0' + zip % 10);
+        std::int32_t rest = zip;
+        for (int k = 4; k >= 0; --k, rest /= 10) at[k] = static_cast<char>('0' + rest % 10);
         at += 5;
     };
-    if (options.json) {
+    const bool json = options.json;
+    if (json) {
         add("{\"zip\":\"");
         addZip();
         add("\",\"city\":");
         at += recordText(at, name, true);
         add(",\"state\":");
         at += recordText(at, state, true);
-        add("}\n");
     } else {
         addZip();
         *at++ = ',';
         at += recordText(at, name, false);
         *at++ = ',';
         at += recordText(at, state, false);
-        *at++ = '\n';
     }
+    if (longFile) {
+        // The fields from keru.geo go after the state, and what they say on
+        // standard error after what is already in the row.
+        put(out, std::string_view(row.data(), static_cast<std::size_t>(at - row.data())));
+        putLongFields(out, zip);
+        at = row.data();
+    }
+    add(json ? std::string_view("}\n") : std::string_view("\n"));
     put(out, std::string_view(row.data(), static_cast<std::size_t>(at - row.data())));
 }
 
@@ -276,7 +343,7 @@ std::string csvEcho(std::string_view text) {
 
 bool keepZipMiss(bool found, Output& out, std::string_view zip) {
     if (found || !options.keepMisses) return found;
-    putLine(out, options.json ? "{\"zip\":" + jsonString(zip) + ",\"found\":false}" : csvEcho(zip) + ",,");
+    putLine(out, options.json ? "{\"zip\":" + jsonString(zip) + ",\"found\":false}" : csvEcho(zip) + emptyFields());
     return found;
 }
 
@@ -289,7 +356,7 @@ bool keepCityMiss(bool found, Output& out, std::string_view state, std::string_v
 }
 
 void keepBlank(Output& out) {
-    if (options.keepMisses) putLine(out, options.json ? "{\"found\":false}" : ",,");
+    if (options.keepMisses) putLine(out, options.json ? "{\"found\":false}" : emptyFields());
 }
 
 }  // namespace keru

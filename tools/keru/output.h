@@ -18,6 +18,10 @@
 
 namespace keru {
 
+namespace geo {
+struct File;
+}
+
 // A buffered output to a file descriptor. Bytes go out when the buffer is
 // full, on flush, and before keru waits for more input.
 struct Output {
@@ -77,9 +81,26 @@ struct OutputOptions {
 // Set once, from the command line, before the first row.
 void setOutputOptions(const OutputOptions& options);
 
+// zip --long: every ZIP code's row goes on with its county, latitude and
+// longitude from file (mapped, open while rows are made), empty fields in
+// CSV and null in JSON where it has none, and said on standard error. A ZIP
+// code that file does not hold at all (a keru.geo of another list) gets the
+// same empty fields, and is named with why on standard error: mismatch says
+// what, e.g. "not in keru.geo, which does not match keru.dat". Null file:
+// rows as before.
+void setLongRows(const geo::File* file, const std::string& mismatch);
+
+// How many rows since setLongRows lacked their keru.geo record.
+std::size_t longRowsMissing();
+
+// The CSV header line for the rows being made, without the line end:
+// zip,city,state, and county,latitude,longitude after it with --long.
+const char* csvHeader();
+
 // Every answer goes out through this: the row of a ZIP code and the 23 bytes
 // of its city record (code page 437) and a line end; CSV "ZIP,CITY,STATE"
-// with the name as UTF-8 quoted as CSV needs, or with --json one object.
+// with the name as UTF-8 quoted as CSV needs, or with --json one object;
+// with --long, what keru.geo adds to it.
 void putRecord(Output& out, std::int32_t zip, const char* cityRecord);
 
 // The same row as a string, without the line end.
