@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <tuple>
@@ -78,9 +79,11 @@ Tables makeTables(const std::vector<ZipRow>& rows) {
         }
     };
     auto bigEndian = [](const char* bytes, std::size_t count) {
+        // count bytes, loaded at once and turned first byte highest
         std::uint64_t value = 0;
-        for (std::size_t k = 0; k < count; ++k) value = value << 8 | static_cast<unsigned char>(bytes[k]);
-        return value;
+        std::memcpy(&value, bytes, count);
+        if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+        return value >> (64 - 8 * count);
     };
     std::vector<Sorted> sorted(rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
