@@ -84,6 +84,11 @@ std::string normaliseName(std::string_view cp437) {
 }
 
 void normaliseNameInPlace(std::string& cp437) {
+    // Most names have no space to take out.
+    if (cp437.empty() || (cp437.front() != ' ' && cp437.back() != ' ' && cp437.find("  ") == std::string::npos)) {
+        raiseToCapitals(cp437);
+        return;
+    }
     // The name only gets shorter, so it is written over itself.
     char* to = cp437.data();
     bool pendingSpace = false;
