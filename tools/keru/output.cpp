@@ -170,13 +170,20 @@ constexpr std::size_t RecordTextBytes = 2 + 2 * 3 * havrel::CityKeyBytes;
 std::size_t recordText(char* to, std::string_view cp437, bool json) {
     // Nearly every name is printable ASCII with nothing to escape, and is
     // copied as it is.
-    bool plain = true;
-    bool quote = json;
-    for (char ch : cp437) {
-        auto byte = static_cast<unsigned char>(ch);
-        plain &= byte >= 0x20 && byte < 0x7F && ch != '"' && ch != '\\';
-        quote |= ch == ',';
-    }
+    // One look-up a byte: NotPlain for a byte that is not printable ASCII
+    // or needs a backslash or a doubled quote, Comma for a comma.
+    constexpr std::uint8_t NotPlain = 1, Comma = 2;
+    static constexpr auto Kinds = [] {
+        std::array<std::uint8_t, 256> kinds{};
+        for (int byte = 0; byte < 256; ++byte)
+            kinds[static_cast<std::size_t>(byte)] =
+                byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\' ? NotPlain : byte == ',' ? Comma : 0;
+        return kinds;
+    }();
+    std::uint8_t kinds = 0;
+    for (char ch : cp437) kinds |= Kinds[static_cast<unsigned char>(ch)];
+    const bool plain = (kinds & NotPlain) == 0;
+    bool quote = json || (kinds & Comma) != 0;
     std::size_t length = 0;
     if (plain) {
         if (quote) to[length++] = '"';
