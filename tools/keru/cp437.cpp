@@ -96,14 +96,6 @@ std::string toCapitals(std::string_view cp437) {
 }
 
 void raiseToCapitals(std::string& out) {
-    // ASCII first, without a branch per byte; the upper half, rarer, after.
-    bool upperHalf = false;
-    for (char& ch : out) {
-        auto byte = static_cast<unsigned char>(ch);
-        upperHalf |= byte >= 0x80;
-        ch = static_cast<char>(byte - (static_cast<unsigned>(byte - 'a') < 26u ? 'a' - 'A' : 0));
-    }
-    if (!upperHalf) return;
     for (char& ch : out) {
         auto byte = static_cast<unsigned char>(ch);
         if (byte < 0x80) {
