@@ -317,9 +317,10 @@ int runDump(const std::vector<std::string>& args) {
 }
 
 std::string_view trimmedLine(std::string_view line) {
-    std::size_t first = line.find_first_not_of(" \t\r");
-    std::size_t last = line.find_last_not_of(" \t\r");
-    return first == std::string::npos ? std::string_view() : line.substr(first, last - first + 1);
+    auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r'; };
+    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+    return line;
 }
 
 // The output options of zip and city; false, with the reason printed, for a pair that cannot go together.
@@ -399,7 +400,9 @@ bool cityQuery(const std::string& state, const std::string& prefix, const Parsed
 
 // A line of standard input: the state, a blank or a comma, then the prefix.
 bool cityLine(const std::string& line, const Parsed& options) {
-    std::size_t split = line.find_first_of(" \t,");
+    std::size_t split = 0;  // the first blank or comma
+    while (split < line.size() && line[split] != ' ' && line[split] != '\t' && line[split] != ',') ++split;
+    if (split == line.size()) split = std::string::npos;
     static std::string state, prefix;  // kept from line to line: no allocation per query
     state.assign(std::string_view(line).substr(0, split));
     prefix.assign(split == std::string::npos ? std::string_view() : trimmedLine(std::string_view(line).substr(split + 1)));
