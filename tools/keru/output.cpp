@@ -63,8 +63,10 @@ bool flushAll() {
     Output& err = standardError();
     bool written = flush(out);
     if (&err != &out) {
-        if (!written) {
-            put(err, "keru: cannot write standard output: ");
+        static bool said = false;  // a batch flushes before every read: once is enough
+        if (!written && !said) {
+            said = true;
+            put(err, "keru: write error: ");
             put(err, std::strerror(out.error));
             put(err, '\n');
         }
@@ -169,8 +171,7 @@ void appendUtf8(std::string& out, char32_t cp) {
 constexpr std::size_t RecordTextBytes = 2 + 2 * 3 * havrel::CityKeyBytes;
 std::size_t recordText(char* to, std::string_view cp437, bool json) {
     // Nearly every name is printable ASCII with nothing to escape, and is
-    // copied as it is.
-    // One look-up a byte: NotPlain for a byte that is not printable ASCII
+    // copied as it is. One look-up a byte: NotPlain for a byte that is not printable ASCII
     // or needs a backslash or a doubled quote, Comma for a comma.
     constexpr std::uint8_t NotPlain = 1, Comma = 2;
     static constexpr auto Kinds = [] {
