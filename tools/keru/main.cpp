@@ -244,6 +244,7 @@ int runBuild(const std::vector<std::string>& buildArgs) {
     if (keru::isSameFile(input, parsed.file))
         return failure(keru::echoed(parsed.file) + " is the ZIP list itself; nothing written");
 
+    keru::reuseFreedMemory();
     std::string text, problem;
     if (!keru::readZipListFile(input, text, problem)) return failure(problem);
     std::vector<std::string> problems;
@@ -330,10 +331,11 @@ int runDump(const std::vector<std::string>& args) {
     return status;
 }
 
-std::string trimmedLine(std::string_view line) {
-    std::size_t first = line.find_first_not_of(" \t\r");
-    std::size_t last = line.find_last_not_of(" \t\r");
-    return first == std::string::npos ? std::string() : std::string(line.substr(first, last - first + 1));
+std::string_view trimmedLine(std::string_view line) {
+    auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r'; };
+    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+    return line;
 }
 
 // The output options of zip and city; false, with the reason printed, for a pair that cannot go together.
@@ -368,8 +370,10 @@ int runQueries(const Parsed& parsed, bool (*query)(const std::string& text, cons
         static std::array<char, keru::MaxInputLine> line;
         std::size_t length = 0;
         bool tooLong = false;
+        // One string for every line, so that a line costs no allocation.
+        static std::string text;
         while (keru::nextLine(input, line, length, tooLong)) {
-            std::string text = trimmedLine(std::string_view(line.data(), length));
+            text.assign(trimmedLine(std::string_view(line.data(), length)));
             if (tooLong) {
                 keru::put(keru::standardError(), "keru: " + keru::echoed(text) + ": a query line longer than " +
                                                      std::to_string(keru::MaxInputLine) + " bytes\n");
@@ -412,24 +416,29 @@ bool cityQuery(const std::string& state, const std::string& prefix, const Parsed
 }
 
 // A field of a line as CSV quotes it ("NEW Y", "" for a quote inside it)
-// without its quotes; a field not quoted so as it is.
-std::string unquotedField(const std::string& field) {
-    if (field.size() < 2 || field.front() != '"' || field.back() != '"') return field;
-    std::string text;
+// without its quotes, into out; a field not quoted so as it is.
+void unquoteInto(std::string_view field, std::string& out) {
+    if (field.size() < 2 || field.front() != '"' || field.back() != '"') {
+        out.assign(field);
+        return;
+    }
+    out.clear();
     for (std::size_t k = 1; k + 1 < field.size(); ++k) {
-        text += field[k];
+        out += field[k];
         if (field[k] == '"' && field[k + 1] == '"') ++k;
     }
-    return text;
 }
 
 // A line of standard input: the state, a blank or a comma, then the prefix;
 // either may be quoted as CSV quotes it (NY,"NEW Y").
 bool cityLine(const std::string& line, const Parsed& options) {
-    std::size_t split = line.find_first_of(" \t,");
-    std::string state = unquotedField(line.substr(0, split));
-    std::string prefix =
-        split == std::string::npos ? std::string() : unquotedField(trimmedLine(line.substr(split + 1)));
+    std::size_t split = 0;  // the first blank or comma
+    while (split < line.size() && line[split] != ' ' && line[split] != '\t' && line[split] != ',') ++split;
+    if (split == line.size()) split = std::string::npos;
+    static std::string state, prefix;  // kept from line to line: no allocation per query
+    unquoteInto(std::string_view(line).substr(0, split), state);
+    unquoteInto(split == std::string::npos ? std::string_view() : trimmedLine(std::string_view(line).substr(split + 1)),
+                prefix);
     return cityQuery(state, prefix, options);
 }
 
