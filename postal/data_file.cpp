@@ -23,12 +23,12 @@ void rememberDataFile() {
 }
 
 DataFileOpen openDataFile() {
-    state.dataFileHandle = openReadOnly(state.dataFilePath.data());
-    if (state.dataFileHandle < 0) return DataFileOpen::Refused;
-    // Taken before the counts are read: should the file change meanwhile,
-    // the next open sees another identity and reads them again.
+    // The identity comes from the open's own fstat, taken before the counts
+    // are read: should the file change meanwhile, the next open sees another
+    // identity and reads them again.
     FileIdentity now;
-    if (!readFileIdentity(state.dataFileHandle, now)) return refuse();
+    state.dataFileHandle = openReadOnly(state.dataFilePath.data(), &now);
+    if (state.dataFileHandle < 0) return DataFileOpen::Refused;
     if (now == state.dataFileIdentity) return DataFileOpen::Same;
 
     DataShape shape;

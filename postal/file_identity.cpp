@@ -4,9 +4,8 @@
 
 namespace havrel {
 
-bool readFileIdentity(std::int16_t handle, FileIdentity& identity) {
-    struct stat info {};
-    if (handle < 0 || ::fstat(handle, &info) != 0) return false;
+FileIdentity identityOf(const struct stat& info) {
+    FileIdentity identity;
     identity.device = static_cast<std::uint64_t>(info.st_dev);
     identity.inode = static_cast<std::uint64_t>(info.st_ino);
     identity.length = info.st_size;
@@ -14,6 +13,13 @@ bool readFileIdentity(std::int16_t handle, FileIdentity& identity) {
     identity.modifiedNanoseconds = info.st_mtim.tv_nsec;
     identity.changedSeconds = info.st_ctim.tv_sec;
     identity.changedNanoseconds = info.st_ctim.tv_nsec;
+    return identity;
+}
+
+bool readFileIdentity(std::int16_t handle, FileIdentity& identity) {
+    struct stat info {};
+    if (handle < 0 || ::fstat(handle, &info) != 0) return false;
+    identity = identityOf(info);
     return true;
 }
 

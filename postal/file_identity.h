@@ -5,6 +5,8 @@
 // rewritten in place has other times or another length.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 
 namespace havrel {
@@ -20,6 +22,9 @@ struct FileIdentity {
 
     bool operator==(const FileIdentity&) const = default;
 };
+
+// The identity that a stat of the file gives.
+FileIdentity identityOf(const struct stat& info);
 
 // The identity of the file open on handle; false (and identity as it was)
 // when it cannot be told.

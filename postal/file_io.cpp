@@ -9,7 +9,7 @@
 
 namespace havrel {
 
-int openRegularFile(const char* path, bool& notRegular) {
+int openRegularFile(const char* path, bool& notRegular, FileIdentity* identity) {
     notRegular = false;
     int fd;
     do {
@@ -29,12 +29,13 @@ int openRegularFile(const char* path, bool& notRegular) {
         errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
+    if (identity) *identity = identityOf(info);
     return fd;
 }
 
-std::int16_t openReadOnly(const char* path) {
+std::int16_t openReadOnly(const char* path, FileIdentity* identity) {
     bool notRegular = false;
-    int fd = openRegularFile(path, notRegular);
+    int fd = openRegularFile(path, notRegular, identity);
     if (fd < 0) return -1;
     if (fd > std::numeric_limits<std::int16_t>::max()) {
         ::close(fd);

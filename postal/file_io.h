@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "postal/file_identity.h"
+
 namespace havrel {
 
 // Opens path read-only if it is a regular file, and never waits doing so: a
@@ -15,10 +17,12 @@ namespace havrel {
 // and its reads). Gives the descriptor, or -1 with errno set; notRegular
 // tells a file that opened but is not a regular file. Both programs open
 // their data file through this and nothing else.
-int openRegularFile(const char* path, bool& notRegular);
+// When identity is given, it is filled from that same fstat, so a caller
+// that checks which file it opened needs no second one.
+int openRegularFile(const char* path, bool& notRegular, FileIdentity* identity = nullptr);
 
 // openRegularFile as a small handle, -1 for every failure.
-std::int16_t openReadOnly(const char* path);
+std::int16_t openReadOnly(const char* path, FileIdentity* identity = nullptr);
 // Reads up to count bytes at offset with one positioned read (more only when
 // the system delivers fewer bytes than asked before the end); the position
 // of the handle is left alone. Gives how many arrived; bytes of the buffer
