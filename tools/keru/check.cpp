@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "postal/code.h"
+#include "round_trip.h"
 
 namespace keru {
 namespace {
@@ -123,6 +124,7 @@ std::vector<std::string> checkDataFile(const std::string& bytes) {
     }
     checkZipTable(bytes, zipCount, cityCount, faults);
     checkCityTable(bytes, zipCount, cityCount, faults);
+    if (faults.empty()) checkRoundTrip(bytes, faults);
     return faults;
 }
 

@@ -1,0 +1,39 @@
+// Scratch files for the fuzz targets: one private directory per process
+// (mkdtemp), files in it made with mkstemp, and the whole directory removed
+// when the process ends, a sanitizer's report included. Also small helpers
+// every target needs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace havrel::fuzz {
+
+// A new empty file in the private directory; gives its path.
+std::string newScratchFile();
+
+// Replaces the whole contents of path, keeping the file (same inode).
+bool writeInPlace(const std::string& path, std::string_view bytes);
+// Writes bytes to a new file and renames it over path (a new inode).
+bool replaceByRename(const std::string& path, std::string_view bytes);
+bool appendTo(const std::string& path, std::string_view bytes);
+bool truncateTo(const std::string& path, std::size_t length);
+void removeFile(const std::string& path);
+
+// Runs with standard error sent to /dev/null, for code that reports a
+// refused input there: millions of inputs would otherwise flood the log.
+void quietly(void (*work)(void*), void* context);
+
+// A property of the system failed: says which on standard error and aborts,
+// so that libFuzzer keeps the input and a replay fails.
+[[noreturn]] void fail(const char* what, const std::string& detail = {});
+
+// Whether a known fault that is still being mended should fail a run
+// (HAVREL_FUZZ_STRICT=1 in the environment) or only be counted.
+bool strict();
+// Counts one tolerated known fault; the counts are printed at exit.
+void tolerate(const char* fault);
+
+}  // namespace havrel::fuzz
