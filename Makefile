@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test bench fuzz install clean
+.PHONY: all build run test bench fuzz sanitize install clean
 
 all: build
 
@@ -26,16 +26,39 @@ bench:
 	$(BUILD)-bench/bench/havrel_bench
 	HAVREL_BIN=$(abspath $(BUILD))-bench/havrel python3 tests/e2e/bench_cpu.py 3
 
-# The data file fuzzer, with clang's libFuzzer and sanitizers; FUZZ_SECONDS long.
+# The fuzz targets, with clang's libFuzzer and sanitizers: each runs
+# FUZZ_SECONDS on FUZZ_JOBS workers, its finds kept in $(BUILD)-fuzz/corpus
+# (copy the useful ones to fuzz/corpus/NAME), crashers in $(BUILD)-fuzz/crashes.
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 2
+FUZZ_TARGETS ?= data_file form keru csv key
+# The CSV target's time bound: an input slower than this is a finding.
+FUZZ_FLAGS_csv = -timeout=2 -max_len=16384
+FUZZ_FLAGS_form = -timeout=10 -max_len=8192
+FUZZ_FLAGS_keru = -timeout=10 -max_len=65536
+define run_fuzzer
+mkdir -p $(BUILD)-fuzz/corpus/$(1) $(BUILD)-fuzz/crashes/$(1) && \
+(cd $(BUILD)-fuzz/crashes/$(1) && ../../fuzz/$(1)_fuzz $(FUZZ_FLAGS_$(1)) -max_total_time=$(FUZZ_SECONDS) \
+  -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) -print_final_stats=1 \
+  $(abspath $(BUILD))-fuzz/corpus/$(1) $(abspath fuzz/corpus)/$(1))
+endef
 fuzz:
 	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DHAVREL_FUZZ=ON -DBUILD_TESTING=OFF
-	cmake --build $(BUILD)-fuzz -j $(JOBS) --target data_file_fuzz
-	mkdir -p $(BUILD)-fuzz/corpus
-	$(BUILD)-fuzz/fuzz/data_file_fuzz -max_total_time=$(FUZZ_SECONDS) $(BUILD)-fuzz/corpus fuzz/corpus
+	cmake --build $(BUILD)-fuzz -j $(JOBS) $(addprefix --target ,$(addsuffix _fuzz,$(FUZZ_TARGETS)))
+	$(foreach t,$(FUZZ_TARGETS),$(call run_fuzzer,$(t)) &&) true
+
+# The unit, keru and replay tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in their own build directory.
+sanitize:
+	cmake -S . -B $(BUILD)-sanitize -G Ninja -DHAVREL_SANITIZE=ON
+	cmake --build $(BUILD)-sanitize -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+	LSAN_OPTIONS=suppressions=$(abspath tests/lsan.supp):print_suppressions=0 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -LE e2e
 
 install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-sanitize

@@ -42,11 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<keru::CsvRecord> records = keru::readCsv(text, csvProblems);
     for (const keru::CsvRecord& record : records) {
         if (record.fields.empty()) continue;
-        std::string line = keru::csvField(record.fields[0]) + "\n";
+        // After another field: a byte order mark is skipped only at the
+        // very start of a text.
+        std::string line = "x," + keru::csvField(record.fields[0]) + "\n";
         std::vector<keru::CsvProblem> again;
         std::vector<keru::CsvRecord> back = keru::readCsv(line, again);
-        bool blank = record.fields[0].empty();
-        if (!again.empty() || (!blank && (back.size() != 1 || back[0].fields.size() != 1 || back[0].fields[0] != record.fields[0])))
+        if (!again.empty() || back.size() != 1 || back[0].fields.size() != 2 || back[0].fields[1] != record.fields[0])
             havrel::fuzz::fail("a CSV field written out does not read back", record.fields[0]);
     }
 

@@ -161,7 +161,9 @@ void checkScreen(const Session& s) {
         if (g.focus == FocusCity && showsMessage()) continue;
         std::string want = fieldText(g.focus);
         std::string shown = harness::cells(g.row, g.firstColumn, g.firstColumn + static_cast<int>(want.size()) - 1);
-        if (shown != want) faultFound("field cells differ from the field's text", s.controlBytes, g.label.data());
+        if (shown != want)
+            faultFound(s.controlBytes ? NameBytesFault : "field cells differ from the field's text", s.controlBytes,
+                       g.label.data());
     }
     for (int row = 1; row <= console::ScreenRows; ++row) {
         for (int column = 1; column <= console::ScreenColumns; ++column) {
@@ -169,7 +171,7 @@ void checkScreen(const Session& s) {
             std::size_t at = console::cellOffset(column, row);
             if (console::cellCharacter(column, row) != MainScreenImage[at] ||
                 console::cellAttribute(column, row) != MainScreenImage[at + 1])
-                faultFound("cell outside the fields and buttons changed", s.controlBytes,
+                faultFound(s.controlBytes ? NameBytesFault : "cell outside the fields and buttons changed", s.controlBytes,
                            std::to_string(column) + "," + std::to_string(row));
         }
     }

@@ -108,6 +108,27 @@ void formSeeds() {
         {"close", click(55, 17)},
     };
     for (const Script& s : scripts) seed("form", s.name, formInput(valid, shorter, s.script));
+
+    // A longer list rebuilt with two ZIP codes fewer while the form runs:
+    // every record after them moves.
+    std::vector<ZipRange> ranges;
+    std::vector<City> cities;
+    for (int i = 0; i < 12; ++i) {
+        ranges.push_back({1000 + 10 * i, 1000 + 10 * i, i + 1});
+        cities.push_back({"NY", std::string(1, static_cast<char>('A' + i)) + " ISLAND", i + 1});
+    }
+    const std::string longer = dataFileBytes(ranges, cities);
+    ranges.erase(ranges.begin(), ranges.begin() + 2);
+    cities.erase(cities.begin(), cities.begin() + 2);
+    for (int i = 0; i < 10; ++i) {
+        ranges[i].city = i + 1;
+        cities[i].zipIndex = i + 1;
+    }
+    const std::string rebuilt = dataFileBytes(ranges, cities);
+    std::string lookups;
+    for (int i = 11; i >= 0; --i) lookups += F10 + std::to_string(1000 + 10 * i).insert(0, "0");
+    seed("form", "rebuilt-shorter", formInput(longer, rebuilt, "01110\x05" + lookups + PgUp + PgUp));
+    seed("form", "rebuilt-longer", formInput(rebuilt, longer, "01110\x05" + lookups + PgDn + PgDn));
     for (const auto& [name, bytes] : hostileFiles()) {
         std::string script = "90210" + PgDn + PgUp + F10 + "\tNY\r" + "00501" + PgDn;
         seed("form", "names-" + name, formInput(bytes, valid, script));
