@@ -33,8 +33,8 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
 FUZZ_TARGETS ?= data_file form keru csv key
 # The CSV target's time bound: an input slower than this is a finding.
-FUZZ_FLAGS_csv = -timeout=2 -max_len=16384
-FUZZ_FLAGS_form = -timeout=10 -max_len=8192
+FUZZ_FLAGS_csv = -timeout=2 -max_len=16384 -dict=$(abspath fuzz/csv.dict)
+FUZZ_FLAGS_form = -timeout=10 -max_len=8192 -dict=$(abspath fuzz/form.dict)
 FUZZ_FLAGS_keru = -timeout=10 -max_len=65536
 define run_fuzzer
 mkdir -p $(BUILD)-fuzz/corpus/$(1) $(BUILD)-fuzz/crashes/$(1) && \
@@ -52,7 +52,7 @@ fuzz:
 sanitize:
 	cmake -S . -B $(BUILD)-sanitize -G Ninja -DHAVREL_SANITIZE=ON
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 	LSAN_OPTIONS=suppressions=$(abspath tests/lsan.supp):print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -LE e2e

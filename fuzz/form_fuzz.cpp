@@ -8,8 +8,10 @@
 //   - no cell outside the fields and the buttons differs from the form image;
 //   - a city shown as an answer is a city record of the file as it is now.
 //
-// Input: two data files, each as a 16-bit little-endian length then its
-// bytes, then the script. In the script a byte from 32 up, and 8, 9, 13 and
+// Input: two data files, then the script. Each file is a byte: a number
+// below the count of seed files picks one of them (seed_files.h); any other
+// is followed by the file itself, a 16-bit little-endian length then its
+// bytes. In the script a byte from 32 up, and 8, 9, 13 and
 // 27, is typed as it is; the others are commands:
 //   01 S        the key without a character whose scan code is S
 //   02 B C R    a mouse reading: buttons B, 0-based column C, row R; a run of
@@ -19,6 +21,7 @@
 //   05          replace the file by the other one (a new file renamed over it)
 //   06          rewrite the file in place with the other one's bytes
 //   07          remove the file
+//   08 P P V    set the byte at P (16 bits, modulo the length) to V, in place
 //   10 K        the code K, any byte, typed as it is
 // The session starts only if the start-up check accepts the first file.
 #include <cstddef>
@@ -39,6 +42,7 @@
 #include "postal/locate.h"
 #include "postal/lookups.h"
 #include "scratch.h"
+#include "seed_files.h"
 #include "support/form_harness.h"
 
 namespace {
@@ -272,6 +276,12 @@ struct Reader {
     }
 };
 
+std::string fileOf(Reader& in) {
+    std::uint8_t pick = in.byte();
+    if (pick < fuzz::seedFiles().size()) return fuzz::seedFiles()[pick].second;
+    return in.bytes(in.word());
+}
+
 struct AcceptContext {
     bool found;
 };
@@ -280,8 +290,8 @@ struct AcceptContext {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Reader in{data, size};
-    std::string first = in.bytes(in.word());
-    std::string second = in.bytes(in.word());
+    std::string first = fileOf(in);
+    std::string second = fileOf(in);
     if (!fuzz::writeInPlace(dataPath(), first)) return 0;
 
     harness::freshForm(true);
@@ -342,6 +352,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 fuzz::removeFile(dataPath());
                 fileNow(s, std::nullopt);
                 break;
+            case 8: {
+                std::size_t at = in.word();
+                std::uint8_t value = in.byte();
+                if (s.file && !s.file->empty()) {
+                    std::string changed = *s.file;
+                    changed[at % changed.size()] = static_cast<char>(value);
+                    if (fuzz::writeInPlace(dataPath(), changed)) fileNow(s, changed);
+                }
+                break;
+            }
             case 0x10:
                 running = typeKey(s, in.byte());
                 break;

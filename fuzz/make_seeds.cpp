@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "seed_files.h"
 #include "support/fixture.h"
 
 namespace {
@@ -28,55 +29,24 @@ void seed(const std::string& target, const std::string& name, const std::string&
 
 std::string le16(std::size_t n) { return {static_cast<char>(n & 0xFF), static_cast<char>(n >> 8 & 0xFF)}; }
 
-const std::vector<ZipRange> Ranges{{501, 501, 1}, {1001, 1005, 2}, {1010, 1013, 3}, {90210, 90212, 2}};
-const std::vector<City> Cities{{"MA", "AGAWAM", 3}, {"NY", "HOLTSVILLE", 1}, {"NY", "NEW YORK", 2}};
+using havrel::fuzz::damagedFiles;
+using havrel::fuzz::seedFileIndex;
+using havrel::fuzz::seedFiles;
 
-// The same list with two ranges fewer, as a rebuild from a shorter list
-// would leave it.
-std::string shorterFile() {
-    return dataFileBytes({{501, 501, 1}, {90210, 90212, 2}}, {{"CA", "BEVERLY HILLS", 2}, {"NY", "HOLTSVILLE", 1}});
-}
-
-// Files whose names hold what no name should.
 std::vector<std::pair<std::string, std::string>> hostileFiles() {
-    auto withName = [](const std::string& name) {
-        return dataFileBytes({{501, 501, 1}, {90210, 90210, 2}}, {{"AA", "A", 1}, {"NY", name, 2}});
-    };
-    return {
-        {"line-feeds", withName("A" + std::string(16, '\n'))},
-        {"nul", withName(std::string("AB\0ZZ", 5))},
-        {"escape", withName("\033[2J\033]2;X\007")},
-        {"controls", withName(std::string("\x01\x08\x09\x0D\x1A\x7F\xFF", 7))},
-        {"full", withName("NNNNNNNNNNNNNNNNNN")},
-        {"state-controls", dataFileBytes({{90210, 90210, 1}}, {{std::string("\0\n", 2), "X", 1}})},
-    };
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& [name, bytes] : seedFiles())
+        if (name.rfind("names-", 0) == 0) files.push_back({name.substr(6), bytes});
+    return files;
 }
 
-// The damaged files of the start-up check's table, and more.
-std::vector<std::pair<std::string, std::string>> damagedFiles() {
-    const std::string valid = dataFileBytes(Ranges, Cities);
-    std::string zeroZips = valid;
-    zeroZips.replace(0, 3, havrel::fixture::code(0));
-    std::string tooManyCities = valid;
-    tooManyCities.replace(9 * 5, 3, "\xAC\xAC\xAD");
-    std::string spaces = valid;
-    spaces.replace(0, 3, "   ");
-    std::string badIndex = dataFileBytes({{1, 5, 9}}, {{"AA", "ONE", 4}});
-    return {
-        {"valid", valid},
-        {"no-zip-ranges", zeroZips},
-        {"count-past-code", tooManyCities},
-        {"count-not-code", spaces},
-        {"short-by-one", valid.substr(0, valid.size() - 1)},
-        {"empty", ""},
-        {"bad-indexes", badIndex},
-        {"shorter-list", shorterFile()},
-    };
-}
-
-// A form input: two files, then the script.
+// A form input: two seed files by number, then the script.
 std::string formInput(const std::string& first, const std::string& second, const std::string& script) {
-    return le16(first.size()) + first + le16(second.size()) + second + script;
+    return std::string{static_cast<char>(seedFileIndex(first)), static_cast<char>(seedFileIndex(second))} + script;
+}
+// The same with the first file's bytes written out, as the fuzzer may make them.
+std::string formInputWithBytes(const std::string& bytes, const std::string& second, const std::string& script) {
+    return std::string{'\xFF'} + le16(bytes.size()) + bytes + static_cast<char>(seedFileIndex(second)) + script;
 }
 
 std::string mouse(int buttons, int column, int row) {
@@ -86,8 +56,6 @@ std::string click(int column, int row) { return mouse(1, column, row) + mouse(0,
 std::string extended(std::uint8_t scanCode) { return {'\x01', static_cast<char>(scanCode)}; }
 
 void formSeeds() {
-    const std::string valid = dataFileBytes(Ranges, Cities);
-    const std::string shorter = shorterFile();
     const std::string F10 = extended(68), PgDn = extended(81), PgUp = extended(73), F1 = extended(59);
     struct Script {
         const char* name;
@@ -107,31 +75,17 @@ void formSeeds() {
         {"keys", std::string("\x10\x00\x10\xE0") + "\b\b12\t\t\t\x10\x7F" + extended(15) + extended(83) + "\x1B"},
         {"close", click(55, 17)},
     };
-    for (const Script& s : scripts) seed("form", s.name, formInput(valid, shorter, s.script));
+    for (const Script& s : scripts) seed("form", s.name, formInput("valid", "shorter", s.script));
 
-    // A longer list rebuilt with two ZIP codes fewer while the form runs:
-    // every record after them moves.
-    std::vector<ZipRange> ranges;
-    std::vector<City> cities;
-    for (int i = 0; i < 12; ++i) {
-        ranges.push_back({1000 + 10 * i, 1000 + 10 * i, i + 1});
-        cities.push_back({"NY", std::string(1, static_cast<char>('A' + i)) + " ISLAND", i + 1});
-    }
-    const std::string longer = dataFileBytes(ranges, cities);
-    ranges.erase(ranges.begin(), ranges.begin() + 2);
-    cities.erase(cities.begin(), cities.begin() + 2);
-    for (int i = 0; i < 10; ++i) {
-        ranges[i].city = i + 1;
-        cities[i].zipIndex = i + 1;
-    }
-    const std::string rebuilt = dataFileBytes(ranges, cities);
     std::string lookups;
-    for (int i = 11; i >= 0; --i) lookups += F10 + std::to_string(1000 + 10 * i).insert(0, "0");
-    seed("form", "rebuilt-shorter", formInput(longer, rebuilt, "01110\x05" + lookups + PgUp + PgUp));
-    seed("form", "rebuilt-longer", formInput(rebuilt, longer, "01110\x05" + lookups + PgDn + PgDn));
+    for (int i = 11; i >= 0; --i) lookups += F10 + "0" + std::to_string(1000 + 10 * i);
+    seed("form", "rebuilt-shorter", formInput("islands", "islands-rebuilt", "01110\x05" + lookups + PgUp + PgUp));
+    seed("form", "rebuilt-longer", formInput("islands-rebuilt", "islands", "01110\x05" + lookups + PgDn + PgDn));
+    seed("form", "poke", formInput("islands", "valid", "01110\x08\x30\x00\x7F" + lookups + "\x08\x40\x00\x0A" + lookups));
+    seed("form", "bytes", formInputWithBytes(seedFiles()[0].second, "shorter", "90210\x05" + F10 + "90210"));
     for (const auto& [name, bytes] : hostileFiles()) {
         std::string script = "90210" + PgDn + PgUp + F10 + "\tNY\r" + "00501" + PgDn;
-        seed("form", "names-" + name, formInput(bytes, valid, script));
+        seed("form", "names-" + name, formInput("names-" + name, "valid", script));
     }
 }
 
