@@ -50,7 +50,7 @@ fuzz:
 # The unit, keru and replay tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, in their own build directory.
 sanitize:
-	cmake -S . -B $(BUILD)-sanitize -G Ninja -DHAVREL_SANITIZE=ON
+	cmake -S . -B $(BUILD)-sanitize -G Ninja -DHAVREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 	LSAN_OPTIONS=suppressions=$(abspath tests/lsan.supp):print_suppressions=0 \
