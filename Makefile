@@ -47,15 +47,17 @@ fuzz:
 	cmake --build $(BUILD)-fuzz -j $(JOBS) $(addprefix --target ,$(addsuffix _fuzz,$(FUZZ_TARGETS)))
 	$(foreach t,$(FUZZ_TARGETS),$(call run_fuzzer,$(t)) &&) true
 
-# The unit, keru and replay tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, in their own build directory.
+# Every test (unit, keru, corpus replays, and havrel itself in tmux) under
+# AddressSanitizer and UndefinedBehaviorSanitizer, in their own build
+# directory. Leak reports unwind fully so that the one suppression, for what
+# ncurses keeps for the whole run, can see the curses frames.
 sanitize:
 	cmake -S . -B $(BUILD)-sanitize -G Ninja -DHAVREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:fast_unwind_on_malloc=0 \
 	LSAN_OPTIONS=suppressions=$(abspath tests/lsan.supp):print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -LE e2e
+	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
 install: build
 	cmake --install $(BUILD)
