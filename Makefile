@@ -35,7 +35,9 @@ FUZZ_TARGETS ?= data_file form keru csv key
 # The CSV target's time bound: an input slower than this is a finding.
 FUZZ_FLAGS_csv = -timeout=2 -max_len=16384 -dict=$(abspath fuzz/csv.dict)
 FUZZ_FLAGS_form = -timeout=10 -max_len=8192 -dict=$(abspath fuzz/form.dict)
-FUZZ_FLAGS_keru = -timeout=10 -max_len=65536
+# A file whose ranges hold all 100,000 ZIP codes takes seconds under the
+# fuzzer's instrumentation: linear work, not a hang.
+FUZZ_FLAGS_keru = -timeout=30 -max_len=65536
 define run_fuzzer
 mkdir -p $(BUILD)-fuzz/corpus/$(1) $(BUILD)-fuzz/crashes/$(1) && \
 (cd $(BUILD)-fuzz/crashes/$(1) && ../../fuzz/$(1)_fuzz $(FUZZ_FLAGS_$(1)) -max_total_time=$(FUZZ_SECONDS) \
