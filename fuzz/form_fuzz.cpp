@@ -22,7 +22,8 @@
 //   06          rewrite the file in place with the other one's bytes
 //   07          remove the file
 //   08 P P V    set the byte at P (16 bits, modulo the length) to V, in place
-//   10 K        the code K, any byte, typed as it is
+//   10 K        the code K, any byte, typed as it is; a 0 (either way)
+//               takes the next byte as the scan code of an extended key
 // The session starts only if the start-up check accepts the first file.
 #include <cstddef>
 #include <cstdint>
@@ -363,11 +364,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 0x10:
-                running = typeKey(s, in.byte());
+            default: {
+                std::uint8_t key = op == 0x10 ? in.byte() : op;
+                if (key == 0) {
+                    // The key reader never queues a 0 without its scan code
+                    // (the key target checks it), and readKey would wait for
+                    // one for ever: a 0 takes the next byte as its scan code.
+                    console::pushExtendedKey(in.byte());
+                    running = typeKeys(s, false);
+                } else {
+                    running = typeKey(s, key);
+                }
                 break;
-            default:
-                running = typeKey(s, op);
-                break;
+            }
         }
     }
     if (running && !steps.empty()) playMouse(s, std::move(steps));
