@@ -91,7 +91,9 @@ std::string newScratchFile() {
 }
 
 bool writeInPlace(const std::string& path, std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // Created if missing: an input that removed the file must not leave
+    // every later one without it.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = writeAll(fd, bytes);
     ::close(fd);

@@ -14,7 +14,8 @@ namespace havrel::fuzz {
 // A new empty file in the private directory; gives its path.
 std::string newScratchFile();
 
-// Replaces the whole contents of path, keeping the file (same inode).
+// Replaces the whole contents of path, keeping the file (same inode), or
+// creates it.
 bool writeInPlace(const std::string& path, std::string_view bytes);
 // Writes bytes to a new file and renames it over path (a new inode).
 bool replaceByRename(const std::string& path, std::string_view bytes);
