@@ -166,18 +166,24 @@ void checkScreen(const Session& s) {
         if (g.focus == FocusCity && showsMessage()) continue;
         std::string want = fieldText(g.focus);
         std::string shown = harness::cells(g.row, g.firstColumn, g.firstColumn + static_cast<int>(want.size()) - 1);
-        if (shown != want)
+        if (shown != want) {
             faultFound(s.controlBytes ? NameBytesFault : "field cells differ from the field's text", s.controlBytes,
                        g.label.data());
+            break;
+        }
     }
+    // The first changed cell is enough; the known fault would otherwise be
+    // counted once for every cell a scroll moved.
+    const console::ScreenImage& shown = console::screenCells();
     for (int row = 1; row <= console::ScreenRows; ++row) {
         for (int column = 1; column <= console::ScreenColumns; ++column) {
-            if (insideFieldOrButton(column, row)) continue;
             std::size_t at = console::cellOffset(column, row);
-            if (console::cellCharacter(column, row) != MainScreenImage[at] ||
-                console::cellAttribute(column, row) != MainScreenImage[at + 1])
+            if ((shown[at] != MainScreenImage[at] || shown[at + 1] != MainScreenImage[at + 1]) &&
+                !insideFieldOrButton(column, row)) {
                 faultFound(s.controlBytes ? NameBytesFault : "cell outside the fields and buttons changed", s.controlBytes,
                            std::to_string(column) + "," + std::to_string(row));
+                return;
+            }
         }
     }
 }
