@@ -97,19 +97,19 @@ std::vector<CityOfFile> citiesOf(std::string_view bytes) {
     return cities;
 }
 
+// Anywhere in the file, not only in the records its own counts name: once
+// the file changes under the form, the form reads records where its old
+// counts put them.
 bool hasControlBytes(std::string_view bytes) {
-    std::int32_t zips = codeAt(bytes, 0);
-    if (zips < 1) return false;
-    for (auto at = static_cast<std::size_t>(cityRecordOffset(zips, 1)); at < bytes.size(); at += CityRecordBytes)
-        for (std::size_t k = at; k < at + CityKeyBytes && k < bytes.size(); ++k)
-            if (static_cast<std::uint8_t>(bytes[k]) < 32) return true;
+    for (char c : bytes)
+        if (static_cast<std::uint8_t>(c) < 32) return true;
     return false;
 }
 
 struct Session {
     std::optional<std::string> file;  // the data file's bytes now; none once removed
     bool fileChanged = false;         // cut, grown, rewritten, replaced or removed this session
-    bool controlBytes = false;        // some file this session had a control byte in a name
+    bool controlBytes = false;        // some file this session had a control byte
     int passes = 0;
     bool digitTyped = false;          // the key being typed is a digit
 };
@@ -274,7 +274,10 @@ struct Reader {
     std::size_t at = 0;
     bool more() const { return at < size; }
     std::uint8_t byte() { return at < size ? data[at++] : 0; }
-    std::uint16_t word() { return static_cast<std::uint16_t>(byte() | byte() << 8); }
+    std::uint16_t word() {
+        std::uint8_t low = byte();
+        return static_cast<std::uint16_t>(low | byte() << 8);
+    }
     std::string bytes(std::size_t n) {
         n = std::min(n, size - at);
         std::string out(reinterpret_cast<const char*>(data + at), n);
