@@ -64,7 +64,7 @@ const std::string& dataPath() {
 }
 
 // The three bytes at offset as a number, or -1 when they are no code.
-std::int32_t codeAt(std::string_view bytes, std::size_t offset) {
+HAVREL_FUZZ_CHECKER std::int32_t codeAt(std::string_view bytes, std::size_t offset) {
     if (offset + CodeBytes > bytes.size()) return -1;
     std::int32_t value = 0;
     for (int k = 0; k < CodeBytes; ++k) {
@@ -82,7 +82,7 @@ struct CityOfFile {
 
 // The city records of a file that its own counts name and that are there
 // whole.
-std::vector<CityOfFile> citiesOf(std::string_view bytes) {
+HAVREL_FUZZ_CHECKER std::vector<CityOfFile> citiesOf(std::string_view bytes) {
     std::vector<CityOfFile> cities;
     std::int32_t zips = codeAt(bytes, 0);
     if (zips < 1) return cities;
@@ -100,7 +100,7 @@ std::vector<CityOfFile> citiesOf(std::string_view bytes) {
 // Anywhere in the file, not only in the records its own counts name: once
 // the file changes under the form, the form reads records where its old
 // counts put them.
-bool hasControlBytes(std::string_view bytes) {
+HAVREL_FUZZ_CHECKER bool hasControlBytes(std::string_view bytes) {
     for (char c : bytes)
         if (static_cast<std::uint8_t>(c) < 32) return true;
     return false;
@@ -120,12 +120,12 @@ void fileNow(Session& s, std::optional<std::string> bytes) {
     if (s.file && hasControlBytes(*s.file)) s.controlBytes = true;
 }
 
-bool showsMessage() {
+HAVREL_FUZZ_CHECKER bool showsMessage() {
     std::string shown = harness::cells(CityRow, FieldColumn, FieldColumn + CityCapacity - 1);
     return shown.rfind(NotFoundMessage, 0) == 0 || shown.rfind(FileErrorMessage, 0) == 0;
 }
 
-std::string fieldText(std::int16_t focus) {
+HAVREL_FUZZ_CHECKER std::string fieldText(std::int16_t focus) {
     switch (focus) {
         case FocusZip: return harness::zipField();
         case FocusCity: return harness::cityField();
@@ -133,7 +133,7 @@ std::string fieldText(std::int16_t focus) {
     }
 }
 
-bool insideFieldOrButton(int column, int row) {
+HAVREL_FUZZ_CHECKER bool insideFieldOrButton(int column, int row) {
     for (const FieldGeometry& f : Fields)
         if (row == f.row && column >= f.firstColumn && column <= lastColumn(f)) return true;
     for (const ButtonGeometry& b : Buttons)
@@ -147,7 +147,7 @@ void faultFound(const char* fault, bool known, const std::string& detail) {
     fuzz::tolerate(fault);
 }
 
-void checkScreen(const Session& s) {
+HAVREL_FUZZ_CHECKER void checkScreen(const Session& s) {
     if (state.helpActive != 0) fuzz::fail("help window still open after a pass");
     if (state.zipLength < 0 || state.zipLength > ZipCapacity) fuzz::fail("zip length", std::to_string(state.zipLength));
     if (state.cityLength < 0 || state.cityLength > CityCapacity) fuzz::fail("city length", std::to_string(state.cityLength));
@@ -190,7 +190,7 @@ void checkScreen(const Session& s) {
 
 // A city and state shown together as the answer of a lookup or a browse
 // step must be a record of the file as it stands.
-void checkAnswer(const Session& s) {
+HAVREL_FUZZ_CHECKER void checkAnswer(const Session& s) {
     if (state.cityLength == 0 || state.stateLength != StateCapacity || showsMessage()) return;
     std::string city = harness::cityField();
     std::string st = harness::stateField();
@@ -205,8 +205,8 @@ struct Before {
     std::string city, st;
     std::int32_t index;
 };
-Before snapshot() { return {harness::cityField(), harness::stateField(), state.currentCityIndex}; }
-bool answerMayHaveChanged(const Before& b) {
+HAVREL_FUZZ_CHECKER Before snapshot() { return {harness::cityField(), harness::stateField(), state.currentCityIndex}; }
+HAVREL_FUZZ_CHECKER bool answerMayHaveChanged(const Before& b) {
     return b.city != harness::cityField() || b.st != harness::stateField() || b.index != state.currentCityIndex;
 }
 

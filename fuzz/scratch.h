@@ -9,6 +9,16 @@
 #include <string>
 #include <string_view>
 
+// For a target's own checks: left out of the coverage that guides the
+// fuzzer, which should follow the system's code, not the checker's loops
+// (they also cost most of the time). An attribute, which no constant can
+// carry; only clang knows it.
+#if defined(__clang__)
+#define HAVREL_FUZZ_CHECKER __attribute__((no_sanitize("coverage")))
+#else
+#define HAVREL_FUZZ_CHECKER
+#endif
+
 namespace havrel::fuzz {
 
 // A new empty file in the private directory; gives its path.
