@@ -21,11 +21,9 @@ namespace {
 // The first bytes of an input choose the queries; the rest is the file.
 constexpr std::size_t QueryBytes = 12;
 
-// A private scratch file, removed with its directory when the process ends.
-const std::string& scratchPath() {
-    static const std::string path = havrel::fuzz::newScratchFile();
-    return path;
-}
+// A private scratch file for one input, removed with its directory after it.
+std::string path;
+const std::string& scratchPath() { return path; }
 
 // The start-up check, with its one line on standard error kept quiet.
 bool accepted() {
@@ -40,6 +38,8 @@ bool accepted() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace havrel;
     if (size < QueryBytes) return 0;
+    havrel::fuzz::ScratchScope scratch;
+    path = havrel::fuzz::newScratchFile();
     if (!havrel::fuzz::writeInPlace(scratchPath(), std::string_view(reinterpret_cast<const char*>(data) + QueryBytes, size - QueryBytes)))
         return 0;
     state = FormState{};

@@ -58,10 +58,9 @@ constexpr const char* NameBytesFault = "control byte in a city name reaches the 
 // A script longer than this adds nothing the fuzzer cannot reach with less.
 constexpr int MaxPasses = 4000;
 
-const std::string& dataPath() {
-    static const std::string path = fuzz::newScratchFile();
-    return path;
-}
+// The session's data file, made afresh for each input.
+std::string sessionPath;
+const std::string& dataPath() { return sessionPath; }
 
 // The three bytes at offset as a number, or -1 when they are no code.
 HAVREL_FUZZ_CHECKER std::int32_t codeAt(std::string_view bytes, std::size_t offset) {
@@ -299,6 +298,8 @@ struct AcceptContext {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::ScratchScope scratch;
+    sessionPath = fuzz::newScratchFile();
     Reader in{data, size};
     std::string first = fileOf(in);
     std::string second = fileOf(in);

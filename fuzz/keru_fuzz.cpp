@@ -24,10 +24,6 @@ namespace {
 // measures memory, so it is not tried.
 constexpr std::size_t MaxInput = 3322336;
 
-const std::string& outputPath() {
-    static const std::string path = havrel::fuzz::newScratchFile();
-    return path;
-}
 
 std::string readBack(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -56,10 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!problems.empty()) havrel::fuzz::fail("build refuses the dump of a file that check passes", problems.front());
     if (rows.empty()) havrel::fuzz::fail("the dump of a file that check passes holds no ZIP code");
 
+    havrel::fuzz::ScratchScope scratch;
+    const std::string outputPath = havrel::fuzz::newScratchFile();
     std::string problem;
-    if (!keru::writeFileAtomically(outputPath(), keru::dataFileBytes(keru::makeTables(rows)), problem))
+    if (!keru::writeFileAtomically(outputPath, keru::dataFileBytes(keru::makeTables(rows)), problem))
         havrel::fuzz::fail("build cannot write its output", problem);
-    std::string rebuilt = readBack(outputPath());
+    std::string rebuilt = readBack(outputPath);
     // The counts are in the prefix, so a matching prefix ends where the tables do.
     if (rebuilt.size() > bytes.size() || rebuilt != bytes.substr(0, rebuilt.size()))
         havrel::fuzz::fail("dump then build gives other bytes", firstDifference(bytes, rebuilt));

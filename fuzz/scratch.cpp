@@ -57,7 +57,8 @@ const std::string& privateDirectory() {
             std::abort();
         }
         directory() = pattern;
-        std::atexit(atExit);
+        static const bool registered = std::atexit(atExit) == 0;
+        (void)registered;
 #ifdef HAVREL_HAVE_SANITIZER_HOOKS
         // A crash report ends the process without atexit; the directory
         // must still go.
@@ -89,6 +90,8 @@ std::string newScratchFile() {
     ::close(fd);
     return pattern;
 }
+
+void removeScratch() { removeDirectory(); }
 
 bool writeInPlace(const std::string& path, std::string_view bytes) {
     // Created if missing: an input that removed the file must not leave

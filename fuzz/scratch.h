@@ -23,6 +23,16 @@ namespace havrel::fuzz {
 
 // A new empty file in the private directory; gives its path.
 std::string newScratchFile();
+// Removes the private directory and all in it; the next newScratchFile
+// makes a new one. libFuzzer ends a run without exit handlers, so each input
+// cleans up after itself through a ScratchScope.
+void removeScratch();
+struct ScratchScope {
+    ScratchScope() = default;
+    ScratchScope(const ScratchScope&) = delete;
+    ScratchScope& operator=(const ScratchScope&) = delete;
+    ~ScratchScope() { removeScratch(); }
+};
 
 // Replaces the whole contents of path, keeping the file (same inode), or
 // creates it.
