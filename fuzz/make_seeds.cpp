@@ -134,22 +134,29 @@ void dataFileSeeds() {
 }
 
 void keySeeds() {
-    auto fn = [](int code) {
-        int v = code - 256;
-        return std::string{'\xFF', static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+    // FF K M: named key K (its place in NamedKey) with modifiers M.
+    auto named = [](int key, int modifiers) {
+        return std::string{'\xFF', static_cast<char>(key), static_cast<char>(modifiers)};
     };
-    auto report = [](int column, int row, int pressed, int released) {
-        return std::string{'\xFE', static_cast<char>(column >> 8), static_cast<char>(column), static_cast<char>(row >> 8),
-                           static_cast<char>(row), static_cast<char>(pressed), static_cast<char>(released)};
+    // FE E then the report's bytes after ESC [ M (X10) or ESC [ < (SGR).
+    auto x10 = [](int button, int column, int row) {
+        return std::string{'\xFE', '\x00', static_cast<char>(32 + button), static_cast<char>(33 + column),
+                           static_cast<char>(33 + row)};
     };
-    seed("key", "ascii", "\x01" "90210\tNEW YORK\r\x7F\n\x1B");
+    auto sgr = [](const std::string& report) { return std::string("\xFE\x01", 2) + report; };
+    seed("key", "ascii", "\x01" "90210\tNEW YORK\r\x7F\n");
     seed("key", "utf8", "\x01" "Caf\xC3\xA9 Espa\xC3\xB1ola \xE2\x82\xAC \xF0\x9F\x98\x80");
     seed("key", "utf8-broken", "\x01" "\xC3\xE9\x80\x80\xED\xA0\x80\xF4\x90\x80\x80\xC0\xAF\xE0\x80\xAFok");
-    seed("key", "c-locale", std::string("\x00", 1) + "abc\xC3\xA9\x80\xFF");
-    seed("key", "function-keys", "\x01" + fn(265) + fn(274) + fn(339) + fn(338) + fn(259) + fn(353) + fn(263) +
-                                     fn(343) + fn(410) + fn(409) + "x");
-    seed("key", "mouse", "\x03" + report(40, 12, 1, 0) + report(40, 12, 0, 1) + "\xFD\xFD" + report(-5, 900, 4, 0) +
-                             "\xFD" + report(79, 24, 0, 4) + report(10, 10, 2, 2) + "\xFD\xFD");
+    seed("key", "c-locale", std::string("\x00", 1) + "abc\xC3\xA9\x80");
+    seed("key", "named-keys", "\x01" + named(0, 0) + named(9, 1) + named(12, 4) + named(16, 2) + named(22, 0) +
+                                  named(23, 0) + named(24, 0) + named(24, 1) + named(25, 0) + named(21, 7) + "x");
+    seed("key", "escape-sequences",
+         "\x01\x1B\xFC" "a\x1B[A\x1B[1;5C\x1B[3~\x1B[15;2~\x1BOP\x1BOj\x1B[[B\x1B[Z\x1B" "x\x1B\xC3\xA9\x1B[?1049h"
+         "\x1B[<0;1;1M\x1BO\x1B[" "\xFC" "b");
+    seed("key", "escape-too-long", "\x01\x1B[" + std::string(40, '1') + "~z");
+    seed("key", "mouse", "\x03" + x10(0, 40, 12) + x10(3, 40, 12) + "\xFD\xFD" + sgr("0;41;13M") + sgr("0;41;13m") +
+                             "\xFD" + sgr("2;80;25M") + sgr("35;10;10M") + sgr("64;1;1M") + sgr("99999999;1;1M") +
+                             sgr("1;;2M") + x10(2, 223, 223) + "\xFD\xFD");
 }
 
 }  // namespace
