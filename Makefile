@@ -57,17 +57,22 @@ fuzz:
 	cmake --build $(BUILD)-fuzz -j $(JOBS) $(addprefix --target ,$(addsuffix _fuzz,$(FUZZ_TARGETS)))
 	$(foreach t,$(FUZZ_TARGETS),$(call run_fuzzer,$(t)) &&) true
 
-# Every test (unit, keru, corpus replays, and havrel itself in tmux) under
-# AddressSanitizer and UndefinedBehaviorSanitizer, in their own build
-# directory. Leak reports unwind fully so that the one suppression, for what
-# ncurses keeps for the whole run, can see the curses frames.
+# Every test but the end-to-end ones (unit, keru, install, corpus replays)
+# under AddressSanitizer and UndefinedBehaviorSanitizer, in their own build
+# directory. The end-to-end tests in tmux wait on the program's timing,
+# which the sanitizers slow past their waits (mouse reports still on their
+# way at Ctrl+Z, the refusal of an unknown terminal); make sanitize
+# SANITIZE_CTEST= runs them too. Leak reports unwind fully so that the one
+# suppression, for what ncurses keeps for the whole run, can see the curses
+# frames.
+SANITIZE_CTEST ?= -LE e2e
 sanitize:
 	cmake -S . -B $(BUILD)-sanitize -G Ninja -DHAVREL_SANITIZE=ON -DKERU_STATIC=OFF -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:fast_unwind_on_malloc=0 \
 	LSAN_OPTIONS=suppressions=$(abspath tests/lsan.supp):print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) $(SANITIZE_CTEST)
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
