@@ -2,6 +2,7 @@
 // same lines, each answer printed as ZIP,CITY,STATE, all written at once.
 //   node npm_peer.js DIR zip  < zips      (one ZIP code a line)
 //   node npm_peer.js DIR city < queries   (STATE, a blank, the city's name)
+//   node npm_peer.js DIR list             (every US ZIP code it holds)
 // DIR is where `npm install zipcodes@8.0.0` put node_modules. A line it
 // cannot answer is named on standard error and makes the status 1.
 'use strict';
@@ -10,6 +11,16 @@ const path = require('path');
 
 const [dir, mode] = process.argv.slice(2);
 const zipcodes = require(path.join(dir, 'node_modules', 'zipcodes'));
+if (mode === 'list') {
+  // Its own data, read straight from its table (Canadian codes left out), so
+  // that the benchmark can ask it only what it holds and know each answer.
+  const out = [];
+  for (const [key, code] of Object.entries(zipcodes.codes)) {
+    if (/^[0-9]{5}$/.test(key)) out.push(`${code.zip},${code.city},${code.state}`);
+  }
+  process.stdout.write(out.join('\n') + (out.length ? '\n' : ''));
+  return;
+}
 const lines = fs.readFileSync(0, 'utf8').split('\n');
 if (lines[lines.length - 1] === '') lines.pop();
 const out = [];

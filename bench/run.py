@@ -65,15 +65,25 @@ class Stat:
     def text(self):
         if len(self.samples) == 1 or self.min == self.max:
             return fmt(self.median, self.unit)
-        return "%s [%s–%s]" % (fmt(self.median, self.unit), fmt(self.min, self.unit, bare=True),
-                               fmt(self.max, self.unit, bare=True))
+        # min and max drop the unit only where it is the median's: 247 µs
+        # beside a 4.36 ms maximum must not read as 4.36 µs.
+        median = fmt(self.median, self.unit)
+        unit = median.split(" ", 1)[1] if " " in median else None
+
+        def bound(value):
+            text = fmt(value, self.unit)
+            if unit is None:
+                return fmt(value, self.unit, bare=True)
+            return text[:-len(unit) - 1] if text.endswith(" " + unit) else text
+        return "%s [%s–%s]" % (median, bound(self.min), bound(self.max))
 
 
 def fmt(value, unit, bare=False):
     """value in unit ('ns', 'KiB', '%', '/s', 'x', 'calls', 'ns/row')."""
     if unit in ("ns", "ns/row"):
         for scale, name in ((1e9, "s"), (1e6, "ms"), (1e3, "µs"), (1, "ns")):
-            if abs(value) >= scale or scale == 1:
+            # 999.6 µs is 1 ms, not "1e+03 µs".
+            if float("%.3g" % abs(value)) >= scale or scale == 1:
                 text = "%.3g" % (value / scale)
                 suffix = name + ("/row" if unit == "ns/row" else "")
                 return text if bare else text + " " + suffix
@@ -219,7 +229,6 @@ def write_queries(build):
     stored = [line.split(",") for line in dump.splitlines()[1:]]
     put("cities", ["%s %s" % (state, city) for _, city, state in stored])
     put("cities-1k", ["%s %s" % (state, city) for _, city, state in stored[:1000]])
-    put("cities-npm", ["%s %s" % (state, city) for _, city, state in rows])
     return files, len(rows)
 
 
@@ -241,20 +250,76 @@ def npm_peer(build):
     return directory, ""
 
 
-def npm_check(count, mode):
+def npm_records(npm_dir):
+    """The npm peer's own US records, ZIP -> "ZIP,CITY,STATE" as it prints
+    them, read from its table by npm_peer.js list."""
+    done = subprocess.run(["node", os.path.join(SRC, "bench", "npm_peer.js"), npm_dir, "list"],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        raise Failed("npm peer list: exit status %d: %s" % (done.returncode, done.stderr[:200]))
+    records = {}
+    for line in done.stdout.splitlines():
+        records[line.split(",", 1)[0]] = line
+    if not records:
+        raise Failed("npm peer list: no records")
+    return records
+
+
+def shared_queries(build, npm):
+    """The queries both lists can answer, written for each side: every bundled
+    ZIP code the peer also holds; and a city query per bundled row whose city
+    and state the peer also holds, as the file stores the name (keru) and as
+    the list spells it (npm). Returns the files and what the peer's answers
+    must be: for zip, its own record of each ZIP code, in order; for city,
+    the state and upper-case name each answer must carry."""
+    rows = bundled_rows()
+    npm_cities = set()
+    for line in npm.values():
+        _, city, state = line.split(",")
+        npm_cities.add((city.upper(), state))
+    dump = subprocess.run([build.keru, "dump", build.dat], capture_output=True, text=True, check=True).stdout
+    stored = {z: (city, state) for z, city, state in (line.split(",") for line in dump.splitlines()[1:])}
+    zips = [r[0] for r in rows if r[0] in npm]
+    city_rows = [r for r in rows if (r[1].upper(), r[2]) in npm_cities]
+    files = {}
+    for name, lines in (("shared-zips", zips),
+                        ("shared-cities", ["%s %s" % (stored[z][1], stored[z][0]) for z, _, _ in city_rows]),
+                        ("shared-cities-npm", ["%s %s" % (state, city) for _, city, state in city_rows])):
+        path = build.path(name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("".join(line + "\n" for line in lines))
+        files[name] = path
+    expected = {"zip": "".join(npm[z] + "\n" for z in zips).encode(),
+                "city": [(state, city.upper()) for _, city, state in city_rows]}
+    return files, {"zip": len(zips), "city": len(city_rows)}, expected
+
+
+def npm_check(kind, expected, records):
+    """The peer answered every query from its own data: status 0, and for zip
+    exactly its own records of the ZIP codes asked; for city one line per
+    query, each one of its records, of the state and city asked."""
+    if kind == "zip":
+        return exact_output(expected)
+    known = set(records.values())
+
     def check(run):
         if run["status"] != 0:
             raise Failed("npm peer exit status %d: %s" % (run["status"], read(run["out"] + ".err")[:200]))
         lines = read(run["out"], "r").splitlines()
-        if len(lines) != count:
-            raise Failed("npm peer printed %d lines, not %d" % (len(lines), count))
+        if len(lines) != len(expected):
+            raise Failed("npm peer printed %d lines, not %d" % (len(lines), len(expected)))
+        for number, (line, (state, city)) in enumerate(zip(lines, expected), 1):
+            parts = line.split(",")
+            if line not in known or len(parts) != 3 or parts[2] != state or parts[1].upper() != city:
+                raise Failed("npm peer line %d: %r is not its record of %s %s" % (number, line, state, city))
     return check
 
 
 # ---- Figures: batches --------------------------------------------------------------
 
 def batch_rows(build, files, count, npm_dir, npm_why, kind):
-    """keru KIND - over every bundled row, beside the mapped-file floor and npm."""
+    """keru KIND - over every bundled row beside the mapped-file floor; and
+    over the rows the npm peer also holds, beside the peer on the same rows."""
     queries = files["zips" if kind == "zip" else "cities"]
     label = "batch: %s keru %s - queries" % (format(count, ","), kind)
     floor_target, peer_target = "≤ 1.5× floor", "≥ 20× faster (≤ 0.05×)"
@@ -268,11 +333,6 @@ def batch_rows(build, files, count, npm_dir, npm_why, kind):
         "keru": ([build.keru, kind, "-f", build.dat, "-"], queries, exact_output(expected), "-"),
         "floor": (floor_cmd, queries, exact_output(expected), "-"),
     }
-    peer_runs = RUNS if kind == "zip" else PEER_CITY_RUNS
-    if npm_dir:
-        npm_queries = files["zips" if kind == "zip" else "cities-npm"]
-        commands["npm"] = (["node", os.path.join(SRC, "bench", "npm_peer.js"), npm_dir, kind], npm_queries,
-                           npm_check(count, kind), "-", peer_runs)
     try:
         runs = interleaved(build, commands, RUNS)
     except Failed as fault:
@@ -282,15 +342,38 @@ def batch_rows(build, files, count, npm_dir, npm_why, kind):
     rows = [Row(label + " vs mapped floor", ours, Stat([r["wall_ns"] for r in runs["floor"]], "ns"), ratio,
                 floor_target, holds_at_most(ratio, 1.5),
                 "CPU %s" % fmt(statistics.median(r["cpu_ns"] for r in runs["keru"]), "ns"))]
-    peer_label = label + " vs npm " + NPM_PEER
+    peer_label = "batch: keru %s - vs npm %s, the queries both hold" % (kind, NPM_PEER)
     if not npm_dir:
-        rows.append(Row(peer_label, ours, "not run: " + npm_why, None, peer_target, None))
+        rows.append(Row(peer_label, None, "not run: " + npm_why, None, peer_target, None))
         return rows
-    # Paired with keru's runs of the same turns.
+    # The peer's list is older than ours: both sides get only the queries it
+    # holds too, and each side is checked against its own data.
+    try:
+        records = npm_records(npm_dir)
+        shared, shared_count, npm_expected = shared_queries(build, records)
+        name = "shared-" + ("zips" if kind == "zip" else "cities")
+        expected_run = spawn(build, floor_cmd, shared[name], build.path("expected-shared-" + kind))
+        if expected_run["status"] != 0:
+            raise Failed("the floor failed: " + read(expected_run["out"] + ".err", "r")[:200])
+        ours_expected = read(expected_run["out"])
+        peer_runs = RUNS if kind == "zip" else PEER_CITY_RUNS
+        commands = {
+            "keru": ([build.keru, kind, "-f", build.dat, "-"], shared[name], exact_output(ours_expected), "-",
+                     peer_runs),
+            "npm": (["node", os.path.join(SRC, "bench", "npm_peer.js"), npm_dir, kind],
+                    shared[name + "-npm" if kind == "city" else name],
+                    npm_check(kind, npm_expected[kind], records), "-", peer_runs),
+        }
+        runs = interleaved(build, commands, peer_runs)
+    except Failed as fault:
+        rows.append(failed_row(peer_label, peer_target, str(fault)))
+        return rows
     ratio = Stat(ratios(runs["keru"], runs["npm"], "wall_ns"), "x")
-    rows.append(Row(peer_label, Stat([r["wall_ns"] for r in runs["keru"][:peer_runs]], "ns"),
+    rows.append(Row(peer_label, Stat([r["wall_ns"] for r in runs["keru"]], "ns"),
                     Stat([r["wall_ns"] for r in runs["npm"]], "ns"), ratio, peer_target,
-                    holds_at_most(ratio, 0.05), "%d pairs" % peer_runs))
+                    holds_at_most(ratio, 0.05),
+                    "%s of %s queries; %d pairs" % (format(shared_count[kind], ","), format(count, ","),
+                                                    peer_runs)))
     return rows
 
 
@@ -742,7 +825,7 @@ def write_frames(path, frames):
 
 def key_rows(build):
     """Each key's latency beside an echo of the same bytes through a pty like it."""
-    label, target = "key latency, own share", "≤ 0.2 ms over echo"
+    label, target = "key latency, own share", "own share ≤ 0.2 ms"
     keys = KEY_CYCLE * KEY_CYCLES
     try:
         # A first pass records the frames that the echo program writes back.
@@ -776,10 +859,14 @@ def key_rows(build):
         return [failed_row(label, target, str(fault))], None
     rows = []
     for kind in ours:
+        # The target is on the own share: the figure is that share, beside
+        # the echo's latency; the ratio and the note are of the whole latency.
         share = Stat([a - b for a, b in zip(ours[kind], floor[kind])], "ns")
-        rows.append(Row("key: %s" % kind, Stat(ours[kind], "ns"), Stat(floor[kind], "ns"),
+        rows.append(Row("key: %s, own share (latency − echo)" % kind, share, Stat(floor[kind], "ns"),
                         Stat(ratios([{"t": x} for x in ours[kind]], [{"t": x} for x in floor[kind]], "t"), "x"),
-                        target, share.median <= 200000, "own share %s (%d keys)" % (share.text(), len(ours[kind]))))
+                        target, share.median <= 200000,
+                        "latency %s, ratio is latency / echo (%d keys)" % (Stat(ours[kind], "ns").text(),
+                                                                          len(ours[kind]))))
     return rows, rss
 
 
@@ -815,10 +902,14 @@ def strace_form_rows(build):
     except (Failed, OSError) as fault:
         return [failed_row(label_w, "1", str(fault))]
     calls = traced_calls(trace)
-    writes, lookups = [], []
+    writes, lookups, split = [], [], {}
     for (start, kind), (end, _) in zip(sends, sends[1:]):
         mine = [c for c in calls if start <= c[0] < end]
-        writes.append(sum(1 for _, name, args in mine if name in ("write", "writev") and args.startswith("1<")))
+        frame = [args for _, name, args in mine if name in ("write", "writev") and args.startswith("1<")]
+        writes.append(len(frame))
+        if len(frame) > 1:
+            sizes = [int(m.group(1)) for m in (re.search(r"= (\d+)$", a) for a in frame) if m]
+            split[kind] = (len(frame), sum(sizes))
         if kind.startswith("fifth digit"):
             lookups.append([name for _, name, args in mine if "keru.dat" in args])
 
@@ -838,10 +929,15 @@ def strace_form_rows(build):
         return ", ".join("%s %d" % kv for kv in sorted(counts.items()))
 
     write_stat = Stat(writes, "calls")
+    # curses sends a frame in pieces of its own output buffer, (LINES + 2) x
+    # (COLS + 6) bytes: the note names the frames that took more than one.
+    note = "%d keys under strace" % len(writes)
+    if split:
+        note += "; curses' buffer is %s B: " % format(27 * 86, ",") + ", ".join(
+            "%s %d writes of %s B" % (kind, n, format(size, ",")) for kind, (n, size) in split.items())
     ours_lookup = Stat([len(names) for names in lookups], "calls")
     return [
-        Row(label_w, write_stat, "1 (echo)", None, "1 per frame", write_stat.max <= 1,
-            "%d keys under strace" % len(writes)),
+        Row(label_w, write_stat, "1 (echo)", None, "1 per frame", write_stat.max <= 1, note),
         Row(label_l, ours_lookup, "%d calls" % len(floor_names), "%.2f×" % (ours_lookup.median / len(floor_names)),
             "one pread per probe (= floor)", ours_lookup.median <= len(floor_names),
             "ours: %s; floor: %s" % (summary(lookups[0]), summary(floor_names))),

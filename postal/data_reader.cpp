@@ -32,7 +32,7 @@ std::int32_t readHandle(void* context, std::int64_t offset, void* buffer, std::i
 }  // namespace
 
 DataReader memoryReader(const DataBytes& bytes) {
-    return {readMemory, const_cast<DataBytes*>(&bytes)};
+    return {readMemory, const_cast<DataBytes*>(&bytes), &bytes};
 }
 
 DataReader handleReader(const std::int16_t& handle) {

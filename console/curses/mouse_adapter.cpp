@@ -6,8 +6,10 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
+#include "console/curses/attributes_answer.h"
 #include "console/curses/curses_wide.h"
 #include "console/keyboard.h"
 #include "console/mouse_events.h"
@@ -75,10 +77,38 @@ void bindReportStarts() {
 constexpr int ReportByteWaitMs = 50;
 
 // The way out: how long the input must be quiet before the last report is
-// taken to have come, and how long the whole wait may take.
+// taken to have come, and how long the whole wait may take, for a terminal
+// that cannot be asked for its attributes. Silence proves nothing on a
+// loaded machine, where the terminal may take longer than that to act on
+// "reports off" while it still sends them.
 constexpr int QuietMs = 50;
 constexpr long DiscardLimitMs = 300;
 constexpr char ReportsOff[] = "\033[?1003l\033[?1002l\033[?1006l\033[?1000l";
+
+// Where the description has one: "reports off", then the request for the
+// terminal's device attributes; its answer comes behind the last report.
+// How long to wait for it before giving up on a terminal that does not
+// answer after all.
+constexpr long AnswerLimitMs = 2000;
+char reportsOffAndAsk[sizeof ReportsOff + 16] = {};
+std::size_t reportsOffAndAskLength = 0;
+
+// The request (u9) is used only where the description says that the answer
+// (u8) is the usual ESC [ ? ... c, which attributes_answer.h reads.
+void prepareAttributesRequest() {
+    std::memcpy(reportsOffAndAsk, ReportsOff, sizeof ReportsOff - 1);
+    reportsOffAndAskLength = sizeof ReportsOff - 1;
+    char* request = tigetstr("u9");
+    char* answer = tigetstr("u8");
+    if (request == nullptr || request == reinterpret_cast<char*>(-1) || answer == nullptr ||
+        answer == reinterpret_cast<char*>(-1) || std::strncmp(answer, "\033[?", 3) != 0)
+        return;
+    std::size_t length = std::strlen(request);
+    if (length == 0 || length >= sizeof reportsOffAndAsk - reportsOffAndAskLength) return;
+    std::memcpy(reportsOffAndAsk + reportsOffAndAskLength, request, length);
+    reportsOffAndAskLength += length;
+}
+bool askingForAttributes() { return reportsOffAndAskLength > sizeof ReportsOff - 1; }
 
 void writeAll(const char* bytes, std::size_t length) {
     while (length > 0) {
@@ -97,6 +127,7 @@ std::uint16_t reset() {
     }
     mouseinterval(0);
     bindReportStarts();
+    prepareAttributesRequest();
     startMotionReports();
     // Like a reset driver: pointer hidden, at the middle of the screen.
     pointerShown = -1;
@@ -231,19 +262,32 @@ void discardMouseReports() {
     if (!reportingStarted) return;
     reportingStarted = 0;
     motionReportsOn = 0;
-    writeAll(ReportsOff, sizeof ReportsOff - 1);
+    bool asking = askingForAttributes();
+    if (asking) {
+        writeAll(reportsOffAndAsk, reportsOffAndAskLength);
+    } else {
+        writeAll(ReportsOff, sizeof ReportsOff - 1);
+    }
     // Whatever comes now was on its way before the terminal read the line
     // above: mouse reports, or keys typed in the same instant, which would
-    // be lost on the shell's line anyway.
+    // be lost on the shell's line anyway. Where the terminal was asked for
+    // its attributes, everything up to its answer; bytes read with the
+    // answer came after it and are keys.
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
-    char scrap[256];
+    attributes_answer::Matcher answer;
+    std::uint8_t scrap[256];
     for (;;) {
-        long left = DiscardLimitMs - elapsedMs(start);
+        long left = (asking ? AnswerLimitMs : DiscardLimitMs) - elapsedMs(start);
         if (left <= 0) return;
+        int wait = static_cast<int>(asking || left < QuietMs ? left : QuietMs);
         pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&input, 1, static_cast<int>(left < QuietMs ? left : QuietMs)) <= 0) return;
-        if (::read(STDIN_FILENO, scrap, sizeof scrap) <= 0) return;  // hung up: nothing more will come
+        if (::poll(&input, 1, wait) <= 0) return;
+        ssize_t n = ::read(STDIN_FILENO, scrap, sizeof scrap);
+        if (n <= 0) return;  // hung up: nothing more will come
+        for (ssize_t i = 0; asking && i < n; ++i) {
+            if (attributes_answer::feed(answer, scrap[i])) return;
+        }
     }
 }
 

@@ -35,9 +35,12 @@ bool stopMotionReports();
 void startMotionReports();
 
 // On the way out: turns every mouse report off, then reads and drops what
-// the terminal sent before it saw that, until the input has been quiet for
-// a moment (at most a fraction of a second in all); otherwise those bytes
-// would reach the shell and be echoed there. Call it before the terminal's
+// the terminal sent before it saw that; otherwise those bytes would reach
+// the shell and be echoed there. The terminal is asked for its attributes
+// behind "reports off", and everything up to its answer is dropped (two
+// seconds at most, for one that does not answer); where the description
+// names no such request, until the input has been quiet for a moment (at
+// most a fraction of a second in all). Call it before the terminal's
 // modes are given back, on the way out and before a suspension (curses
 // turns its reports on again when it takes the terminal back). Only write,
 // poll and read: signal handlers may call it. Does nothing unless reports

@@ -43,6 +43,17 @@ int shownRow = -1;
 
 constexpr std::uint32_t AllRows = (1u << ScreenRows) - 1;
 
+// Each cell as last handed to curses, character and attribute, or NotShown.
+// The form rewrites whole rows with what they already hold and looks for
+// keys several times a key, each look presenting: converting and adding all
+// 80 cells of every row it touched and asking curses to compare them again
+// cost more than the frame itself. Only the cells that differ go to curses,
+// and it refreshes only when one did or the cursor moved.
+constexpr std::uint32_t NotShown = 0xFFFFFFFFu;
+std::array<std::uint32_t, ScreenColumns * ScreenRows> shownCells{};
+
+void forgetShownCells() { shownCells.fill(NotShown); }
+
 // ---- Colours ------------------------------------------------------------
 
 // How one attribute byte is drawn: curses attributes, colour pair, and
@@ -71,9 +82,16 @@ void setUpStyles() {
 
 // ---- Presenting the cell memory ------------------------------------------
 
-void drawCell(int column, int row) {
+// Hands one cell to curses if it differs from what curses was last given;
+// true if it did.
+bool drawCell(int column, int row) {
     std::uint8_t character = cellCharacter(column, row);
-    const CellStyle& style = styles[cellAttribute(column, row)];
+    std::uint8_t attribute = cellAttribute(column, row);
+    std::uint32_t& shown = shownCells[(row - 1) * ScreenColumns + (column - 1)];
+    std::uint32_t now = static_cast<std::uint32_t>(character) << 8 | attribute;
+    if (shown == now) return false;
+    shown = now;
+    const CellStyle& style = styles[attribute];
     if (style.blank) character = ' ';
     int y = top + row - 1;
     int x = left + column - 1;
@@ -83,17 +101,18 @@ void drawCell(int column, int row) {
         cchar_t cell;
         setcchar(&cell, text, style.attributes, style.pair, nullptr);
         mvadd_wch(y, x, &cell);
-        return;
+        return true;
     }
     AsciiGlyph glyph = cp437ToAscii(character);
-    chtype shown = static_cast<unsigned char>(glyph.ascii);
+    chtype drawn = static_cast<unsigned char>(glyph.ascii);
     if (glyph.lineDrawing != '\0') {
         chtype line = NCURSES_ACS(glyph.lineDrawing);
         // Without line drawing curses maps the letter to its own ASCII guess;
         // ours reads better.
-        if (line & A_ALTCHARSET) shown = line;
+        if (line & A_ALTCHARSET) drawn = line;
     }
-    mvaddch(y, x, shown | style.attributes | COLOR_PAIR(style.pair));
+    mvaddch(y, x, drawn | style.attributes | COLOR_PAIR(style.pair));
+    return true;
 }
 
 void drawSizeNotice() {
@@ -114,15 +133,17 @@ void layOut() {
     top = fits ? (LINES - ScreenRows) / 2 : 0;
     setMouseOrigin(left, top);
     erase();
+    forgetShownCells();
     curs_set(fits ? 1 : 0);
     if (!fits) drawSizeNotice();
 }
 
-// Draws the rows changed since the last call and puts the terminal's cursor
-// on the console's; curses sends only the cells that differ.
+// Draws the cells changed since the last call and puts the terminal's
+// cursor on the console's; curses sends only the cells that differ from the
+// terminal's.
 void present() {
     std::uint32_t rows = takeDirtyRows();
-    bool changed = rows != 0;
+    bool changed = false;
     if (layoutChanged) {
         layoutChanged = false;
         layOut();
@@ -132,14 +153,17 @@ void present() {
     if (fits) {
         for (int row = 1; row <= ScreenRows; ++row) {
             if (!(rows & (1u << (row - 1)))) continue;
-            for (int column = 1; column <= ScreenColumns; ++column) drawCell(column, row);
+            for (int column = 1; column <= ScreenColumns; ++column) changed |= drawCell(column, row);
         }
         int column = left + cursorColumn() - 1;
         int row = top + cursorRow() - 1;
         if (column != shownColumn || row != shownRow) changed = true;
         shownColumn = column;
         shownRow = row;
-        move(row, column);
+        // Only when something changed: a move marks the window as changed,
+        // and the next getch would then refresh (compare the whole screen)
+        // although nothing is to be sent.
+        if (changed) move(row, column);
     }
     if (changed) {
         refresh();
@@ -223,10 +247,18 @@ void endInputForGood() {
 // full comes from a wait that needs something other than keys (a mouse
 // button's release) while the form reads none: then keys are read and
 // dropped, or the wait could never end.
+//
+// The screen is presented only before a wait: the form looks for keys
+// without waiting several times between one key and the next (each loop of
+// it waits after QuietChecks quiet looks), and a key's work can span those
+// looks, as the fifth digit's echo and its lookup do. Presenting at every
+// look sent such a key's frame in two writes, and compared the screen again
+// each time; before the wait the frame is whole, and the wait comes within
+// those few looks.
 void pump(int waitMs) {
     if (!terminal) return;
-    present();
     bool block = waitMs != 0;
+    if (block) present();
     bool dropKeys = block && keyRoom() < RoomForAKey;
     if (!gone && !readInput(dropKeys) && block) {
         // Curses may hold bytes read earlier (a key left after ESC), which a

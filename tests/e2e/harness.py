@@ -339,6 +339,17 @@ class Terminal:
             data = data.encode("latin-1")
         self._tmux(["send-keys", "-t", "main", "-H"] + ["%02x" % b for b in data])
 
+    def raw_while_reporting(self, data):
+        """Bytes as raw() sends them, but only while the pane has a mouse
+        mode on, as a terminal sends reports only then: tmux checks the
+        modes and sends in one step, reading none of the program's output
+        in between."""
+        if isinstance(data, str):
+            data = data.encode("latin-1")
+        send = "send-keys -t main -H " + " ".join("%02x" % b for b in data)
+        on = "#{||:#{||:#{mouse_any_flag},#{mouse_button_flag}},#{mouse_standard_flag}}"
+        self._tmux(["if-shell", "-F", "-t", "main", on, send])
+
     def _origin(self):
         width, height = self.pane_size()
         return max(0, (width - 80) // 2), max(0, (height - 25) // 2)

@@ -85,16 +85,19 @@ class GivenBack(unittest.TestCase):
                 directory = tempfile.mkdtemp(prefix="havrel-data-")
                 self.addCleanup(shutil.rmtree, directory, True)
                 harness.write_sample_data(directory)
-                # havrel refuses at once, before the pane has settled: a line
-                # written then was sometimes lost (the pane is resized once it
-                # starts, and it keeps no history). A shell that waits a moment
-                # before and after keeps havrel's status and lets tmux show it.
-                t = harness.Terminal(["sh", "-c", 'sleep 0.3; TERM="$1" "$2"; s=$?; sleep 0.3; exit $s', "sh",
-                                      term, harness.HAVREL], cwd=directory)
+                # The screen must be read before the pane's command ends: tmux
+                # then writes its "Pane is dead" line at the bottom, scrolling
+                # the pane up one line, and with no history the top line (the
+                # reason) is gone. A shell keeps the pane alive until the reason
+                # has been read, and ends with havrel's status.
+                read = tempfile.mktemp(prefix="havrel-read-", dir=directory)
+                t = harness.Terminal(["sh", "-c", 'TERM="$1" "$2"; s=$?; while [ ! -e "$3" ]; do sleep 0.01; done; '
+                                      'exit $s', "sh", term, harness.HAVREL, read], cwd=directory)
                 t.start()
                 self.addCleanup(t.close)
-                self.assertEqual(t.exit_status(), 1)
                 t.wait_for(lambda: says in t.screen(False).lines(), "the reason")
+                open(read, "w").close()
+                self.assertEqual(t.exit_status(), 1)
                 before, after = t.stty()
                 self.assertEqual(before, after)
 

@@ -4,7 +4,12 @@ motion flag (32 + button), xterm with "no button" (35). And the shell gets
 nothing of the reports that were on their way when the program ended."""
 
 import os
+import pty
+import select
+import shutil
 import signal
+import sys
+import tempfile
 import time
 import unittest
 
@@ -168,7 +173,9 @@ class CleanShell(unittest.TestCase):
     def test_reports_on_their_way_at_the_end_do_not_reach_the_shell(self):
         # Each way out, and more reports after it: in the same write where
         # it is a click, then a few milliseconds apart while the program
-        # ends, as a hand still moving and clicking sends them.
+        # ends, as a hand still moving and clicking sends them (for as long
+        # as the terminal has reporting on: once it has acted on the
+        # program's "reports off", it sends none).
         ways = {
             "Close": (lambda t, tail: t.raw(click(t, LEFT, 55, 18) + tail), 0),
             "right button": (lambda t, tail: t.raw(click(t, RIGHT, 10, 3) + tail), 0),
@@ -186,7 +193,7 @@ class CleanShell(unittest.TestCase):
                     end(t, tail)
                     for _ in range(5):
                         time.sleep(0.01)
-                        t.raw(tail)
+                        t.raw_while_reporting(tail)
                     self.assertEqual(t.exit_status(), status)
                     self.assertEqual(t.leftover(), b"")
                     self.assertEqual(t.modes(), harness.PLAIN_MODES)
@@ -204,7 +211,7 @@ class CleanShell(unittest.TestCase):
                 t.keys("C-z")
                 for _ in range(5):
                     time.sleep(0.01)
-                    t.raw(tail)
+                    t.raw_while_reporting(tail)
                 t.wait_for(lambda: t.modes() == harness.PLAIN_MODES, "the terminal given back while stopped")
                 time.sleep(0.2)
                 shown = t.screen(False).lines()
@@ -217,6 +224,73 @@ class CleanShell(unittest.TestCase):
                 t.wait_text(14, "NEW YORK", column=37)
                 t.raw(click(t, LEFT, 46, 18))
                 t.wait_text(14, "SCHENECTADY", column=37)
+
+
+class SlowTerminal(unittest.TestCase):
+    """The test is the terminal, on a pty of its own: tmux acts on the
+    program's output at once, but a terminal on a loaded machine may take
+    longer to read it than any wait for quiet input lasts, and it goes on
+    sending reports until it has."""
+
+    def read_until(self, fd, output, wanted):
+        deadline = time.monotonic() + harness.TIMEOUT
+        while wanted not in output:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([fd], [], [], left)[0]:
+                self.fail("timed out waiting for %r in the output" % wanted)
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                self.fail("the output ended before %r" % wanted)
+            output += chunk
+        return output
+
+    def test_reports_sent_until_the_terminal_acts_on_reports_off_do_not_reach_the_shell(self):
+        directory = tempfile.mkdtemp(prefix="havrel-e2e-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        harness.write_sample_data(directory)
+        wrapper = os.path.join(directory, "run.py")
+        with open(wrapper, "w") as f:
+            f.write(harness._WRAPPER)
+        env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8", HAVREL_E2E_DIR=directory,
+                   HAVREL_E2E_CWD=directory, HAVREL_E2E_LEFTOVER="1")
+        pid, fd = pty.fork()
+        if pid == 0:
+            import fcntl
+            import struct
+            import termios
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            os.execve(sys.executable, [sys.executable, wrapper, harness.HAVREL], env)
+        self.addCleanup(os.close, fd)
+        self.addCleanup(lambda: os.waitpid(pid, 0))
+        output = self.read_until(fd, b"", b"\x1b[?1003h")
+        output = self.read_until(fd, output, b"Zip Code")
+        os.write(fd, b"\x1b")
+        # Reports further apart than a wait for quiet input would take, for
+        # longer than such a wait may last, none of the output read.
+        for i in range(6):
+            time.sleep(0.08)
+            os.write(fd, b"\x1b[<35;%d;10M" % (20 + i))
+        output = self.read_until(fd, output, b"\x1b[?1003l")
+        # A terminal answers what it is asked, in turn.
+        output = self.read_until(fd, output, b"\x1b[?1000l")
+        if b"\x1b[c" in output.split(b"\x1b[?1003l", 1)[1]:
+            os.write(fd, b"\x1b[?1;2c")
+        status = os.path.join(directory, "status")
+        deadline = time.monotonic() + harness.TIMEOUT
+        while not os.path.exists(status):
+            if select.select([fd], [], [], 0.02)[0]:
+                try:
+                    os.read(fd, 65536)
+                except OSError:
+                    pass
+            self.assertLess(time.monotonic(), deadline, "the program to end")
+        with open(status) as f:
+            self.assertEqual(f.read(), "0")
+        with open(os.path.join(directory, "leftover")) as f:
+            self.assertEqual(bytes.fromhex(f.read()), b"")
 
 
 if __name__ == "__main__":

@@ -91,7 +91,7 @@ TEST_F(Diff, RefusesFilesItCannotReadAndCommandLinesItDoesNotKnow) {
         std::string err;
     } cases[] = {
         {{"diff", "sample.csv", "missing.csv"},
-         "cannot read missing.csv: No such file or directory\nkeru: missing.csv cannot be compared\n"},
+         "keru: cannot read missing.csv: No such file or directory\nkeru: missing.csv cannot be compared\n"},
         {{"diff", "bad.csv", "sample.csv"},
          "bad.csv:2: ZIP code \"123\" is not five digits\nkeru: bad.csv cannot be compared\n"},
         {{"diff", "sample.dat", "broken.dat"},

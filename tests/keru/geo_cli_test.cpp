@@ -263,17 +263,28 @@ TEST_F(GeoCli, HostileQueriesAreRefusedWithAReason) {
         {{"near", "90210", "100000"}, "keru: 90210 100000: " + radius},
         {{"near", "90210x", "5"}, "keru: 90210x: not a ZIP code or LAT,LON"},
     };
+    // On the command line a malformed operand is a usage error, as a bad
+    // option is: the reason, then the command's usage line.
     for (const Case& c : cases) {
         test::Run run = runKeru(c.args, dir);
-        EXPECT_EQ(run.status, 1) << c.args[1];
+        EXPECT_EQ(run.status, 2) << c.args[1];
         EXPECT_EQ(run.out, "") << c.args[1];
-        EXPECT_EQ(run.err, c.err + "\n") << c.args[1];
+        const std::string start = c.err + "\nusage: keru " + c.args[0];
+        EXPECT_EQ(run.err.substr(0, start.size()), start) << c.args[1];
+    }
+    // The same in a batch is a miss (1), and the batch goes on.
+    for (const Case& c : cases) {
+        std::string line = c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : "");
+        test::Run run = runKeru({c.args[0], "-"}, dir, line + "\n");
+        EXPECT_EQ(run.status, 1) << line;
+        EXPECT_EQ(run.err, c.err + "\n") << line;
     }
     // A huge line is named and skipped, and reading goes on after it.
     test::Run run = runKeru({"nearest", "-"}, dir, std::string(100000, '7') + "\n40.7484,-73.9967\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "10001,0.00\n");
-    EXPECT_EQ(run.err, "keru: 77777777777777777777: line longer than 4096 bytes\n");
+    // Cut where every other message of keru cuts a repeated input.
+    EXPECT_EQ(run.err, "keru: " + std::string(100, '7') + "...: line longer than 4096 bytes\n");
     for (std::vector<std::string> args : {std::vector<std::string>{"near", "--limit", "0", "90210", "5"},
                                           {"near", "--limit", "x", "90210", "5"},
                                           {"near", "90210"},
@@ -299,8 +310,11 @@ TEST_F(GeoCli, MessagesRepeatHostileQueriesAsSafeText) {
     };
     for (const Case& c : cases) {
         test::Run run = runKeru(c.args, dir, c.input);
-        EXPECT_EQ(run.status, 1) << c.args[1];
-        EXPECT_EQ(run.err, c.err) << c.args[1];
+        // A malformed operand of the command line is a usage error, with
+        // the usage line after the reason.
+        bool operand = c.input.empty() && c.args[1] != "--geo";
+        EXPECT_EQ(run.status, operand ? 2 : 1) << c.args[1];
+        EXPECT_EQ(operand ? run.err.substr(0, c.err.size()) : run.err, c.err) << c.args[1];
     }
     test::Run misused = runKeru({"near", "--\x1b[2J", "90210", "5"}, dir);
     EXPECT_EQ(misused.status, 2);

@@ -32,6 +32,9 @@ TEST(ZipList, ReadsQuotedFieldsLineEndsAndColumnsInAnyOrder) {
         {"the same ZIP twice with the same city", "zip,city,state\n00501,Holtsville,NY\n00501,HOLTSVILLE,ny\n",
          "501|HOLTSVILLE|NY|2\n"},
         {"UTF-8 name", "zip,city,state\n81212,Ca\xC3\xB1on City,CO\n", "81212|CA\xA5ON CITY|CO|2\n"},
+        {"a ZIP again once the rows leave ZIP order",
+         "zip,city,state\n00501,Holtsville,NY\n00001,Alpha,ak\n00501,HOLTSVILLE,NY\n00001,alpha,AK\n",
+         "1|ALPHA|AK|3\n501|HOLTSVILLE|NY|2\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> problems;
@@ -58,6 +61,8 @@ TEST(ZipList, ReportsEveryBadRowWithItsLine) {
         {"digit in state", "90210,Town,C1\n", {"in.csv:2: state \"C1\" is not two letters"}},
         {"ZIP again, other city", "90210,Beverly Hills,CA\n90210,Hollywood,CA\n",
          {"in.csv:3: ZIP code 90210 is given again with another city (line 2: BEVERLY HILLS, CA)"}},
+        {"ZIP again, other city, out of ZIP order", "90210,Beverly Hills,CA\n00501,Holtsville,NY\n90210,Hollywood,CA\n",
+         {"in.csv:4: ZIP code 90210 is given again with another city (line 2: BEVERLY HILLS, CA)"}},
         {"ZIP again, other state", "90210,Town,CA\n90210,Town,NV\n",
          {"in.csv:3: ZIP code 90210 is given again with another city (line 2: TOWN, CA)"}},
         {"character outside the code page", "90210,Euro\xE2\x82\xAC,CA\n",

@@ -115,6 +115,80 @@ TEST_F(DataCore, ZipSearchReadsOneWholeRecordPerProbe) {
     }
 }
 
+// A reader over memory lets the searches look at records in place, and a
+// key that allows it be compared as a number; on a damaged file, with keys
+// of any bytes, they must find exactly what a search finds that has each
+// record copied out and compares it byte by byte.
+TEST_F(DataCore, SearchesInPlaceFindWhatSearchesOfCopiedRecordsFind) {
+    {
+        // One range whose start holds a small letter: under compareNoCase a
+        // key with its capital there is that start, and one with '[' there
+        // sorts after it (after 'A', where plain bytes would put it before
+        // 'a'); both are in the range.
+        load({{100, 199, 1}}, citiesOf(1));
+        std::string damaged = image;
+        damaged[static_cast<std::size_t>(zipRecordOffset(1)) + 2] = 'a';
+        const DataBytes bytes{reinterpret_cast<const std::uint8_t*>(damaged.data()),
+                              static_cast<std::int64_t>(damaged.size())};
+        for (const Code& key : {Code{damaged[9], damaged[10], 'A'}, Code{damaged[9], damaged[10], '['}}) {
+            std::int32_t probe = 0;
+            Code city{};
+            EXPECT_EQ(searchZipRanges(memoryReader(bytes), shape, key, probe, city), SearchOutcome::Found) << key[2];
+        }
+    }
+    std::vector<fixture::ZipRange> ranges;
+    for (std::int32_t i = 0; i < 40; ++i) ranges.push_back({i * 100, i * 100 + 49, i % 7 + 1});
+    load(ranges, citiesOf(7));
+    const std::uint8_t odd[] = {0, 'A', 'Z', '[', '`', 'a', 'm', 'z', '{', 126, 150, 172, 255};
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int damage = 0; damage < 200; ++damage) {
+        std::string damaged = image;
+        for (int k = 0; k < damage; ++k) {
+            // Mostly the zip ranges' codes, some of the city records too.
+            const std::size_t zipBytes = static_cast<std::size_t>(zipRecordOffset(41));
+            const std::size_t at = k % 2 ? 9 + next() % (zipBytes - 9) : 9 + next() % (damaged.size() - 9);
+            damaged[at] = static_cast<char>(odd[next() % sizeof odd]);
+        }
+        const DataBytes bytes{reinterpret_cast<const std::uint8_t*>(damaged.data()),
+                              static_cast<std::int64_t>(damaged.size())};
+        const DataReader inPlace = memoryReader(bytes);
+        RecordingFile copied{bytes, memoryReader(bytes), {}};
+        const DataReader copying{recordRead, &copied};  // no memory of its own: every probe is copied out
+        for (int q = 0; q < 40; ++q) {
+            // A key near what a record holds, so that a byte that folding
+            // turns around decides the order.
+            Code key = encodeCode(static_cast<std::int32_t>(next() % 4200));
+            if (q % 2) {
+                const std::size_t at = static_cast<std::size_t>(zipRecordOffset(1 + static_cast<std::int32_t>(next() % 40))) + next() % 2 * 3;
+                for (std::size_t k = 0; k < key.size(); ++k) key[k] = static_cast<std::uint8_t>(damaged[at + k]);
+            }
+            if (q % 3 == 0) key[next() % 3] = odd[next() % sizeof odd];
+            std::int32_t probeA = 0, probeB = 0;
+            Code cityA{}, cityB{};
+            EXPECT_EQ(searchZipRanges(inPlace, shape, key, probeA, cityA),
+                      searchZipRanges(copying, shape, key, probeB, cityB));
+            EXPECT_EQ(probeA, probeB);
+            EXPECT_EQ(cityA, cityB);
+
+            char name[CityRecordBytes + 1] = {};
+            const std::int16_t length = static_cast<std::int16_t>(next() % (CityRecordBytes + 1));
+            for (std::int16_t k = 0; k < length; ++k)
+                name[k] = k < 3 ? "AAC"[k] : static_cast<char>(k % 4 == 0 ? odd[next() % sizeof odd] : '0' + next() % 8);
+            if (q % 2) name[1] = 'a';
+            std::int32_t matchA = 0, matchB = 0;
+            CityKey recordA{}, recordB{};
+            Code zipA{}, zipB{};
+            EXPECT_EQ(searchCities(inPlace, shape, name, length, probeA, matchA, recordA, zipA),
+                      searchCities(copying, shape, name, length, probeB, matchB, recordB, zipB));
+            EXPECT_EQ(probeA, probeB);
+            EXPECT_EQ(matchA, matchB);
+            EXPECT_EQ(recordA, recordB);
+            EXPECT_EQ(zipA, zipB);
+        }
+    }
+}
+
 TEST_F(DataCore, FaultsComeBackAsText) {
     const std::string valid = fixture::dataFileBytes({{100, 199, 1}}, {{"AA", "ONE", 1}});
     struct Case {

@@ -1,11 +1,13 @@
 #include "build.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <tuple>
@@ -41,32 +43,24 @@ Key recordKey(const std::string& state, const std::string& name) {
 // they get here, and the abbreviations are capitals), and with no "a" to "z"
 // in either key compareNoCase orders bytes as memcmp does.
 
-void appendCode(std::string& out, std::int32_t value) {
-    havrel::Code code = havrel::encodeCode(value);
-    out.append(code.begin(), code.end());
-}
-
 }  // namespace
 
 Tables makeTables(const std::vector<ZipRow>& rows) {
     Tables tables;
-    // Each row's name as stored: its own name, or one of the shortened ones.
+    // Each row's name as stored: its own name, or for a name that does not
+    // fit the shortened one, kept beside the number of its row.
     std::vector<std::string> shortNames;
-    std::vector<const std::string*> stored;
-    std::vector<Key> keys;
-    stored.reserve(rows.size());
-    keys.reserve(rows.size());
-    for (const ZipRow& row : rows) {
-        if (row.city.size() <= NameWidth) {
-            stored.push_back(&row.city);
-        } else {
-            shortNames.push_back(shortenName(row.city));
-            stored.push_back(nullptr);  // pointed at shortNames below, once it stops growing
-        }
-        keys.push_back(recordKey(row.state, stored.back() ? *stored.back() : shortNames.back()));
+    std::vector<std::size_t> shortRows;  // ascending
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r].city.size() <= NameWidth) continue;
+        shortNames.push_back(shortenName(rows[r].city));
+        shortRows.push_back(r);
     }
-    for (std::size_t r = 0, k = 0; r < rows.size(); ++r)
-        if (!stored[r]) stored[r] = &shortNames[k++];
+    auto storedName = [&](std::size_t r) -> const std::string& {
+        if (rows[r].city.size() <= NameWidth) return rows[r].city;
+        return shortNames[static_cast<std::size_t>(std::lower_bound(shortRows.begin(), shortRows.end(), r) -
+                                                   shortRows.begin())];
+    };
     // The rows in record order, so that each record's rows come together.
     // A name that fits is the record's own name, so all the rows of a record
     // that kept their names have one name between them; the shortened ones
@@ -85,13 +79,16 @@ Tables makeTables(const std::vector<ZipRow>& rows) {
         }
     };
     auto bigEndian = [](const char* bytes, std::size_t count) {
+        // count bytes, loaded at once and turned first byte highest
         std::uint64_t value = 0;
-        for (std::size_t k = 0; k < count; ++k) value = value << 8 | static_cast<unsigned char>(bytes[k]);
-        return value;
+        std::memcpy(&value, bytes, count);
+        if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+        return value >> (64 - 8 * count);
     };
     std::vector<Sorted> sorted(rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const char* key = keys[r].data();
+        const Key keyBytes = recordKey(rows[r].state, storedName(r));
+        const char* key = keyBytes.data();
         sorted[r] = {bigEndian(key, 8), bigEndian(key + 8, 8), static_cast<std::uint32_t>(bigEndian(key + 16, 4)),
                      static_cast<std::uint32_t>(r) | (rows[r].city.size() > NameWidth ? ShortenedBit : 0)};
     }
@@ -105,6 +102,10 @@ Tables makeTables(const std::vector<ZipRow>& rows) {
     });
 
     std::vector<std::int32_t> cityOfRow(rows.size());
+    // At most a record per row and a range per row; the room not used is
+    // never touched.
+    tables.cities.reserve(rows.size());
+    tables.ranges.reserve(rows.size());
     for (std::size_t at = 0; at < sorted.size();) {
         // One record: the rows from at to next share its key.
         std::size_t next = at;
@@ -119,14 +120,22 @@ Tables makeTables(const std::vector<ZipRow>& rows) {
                 rows[r].city != rows[sorted[next - 1].row & ~ShortenedBit].city) {
                 ++names;
                 if (sorted[next].row & ShortenedBit)
-                    tables.shortened.push_back({rows[r].state, rows[r].city, *stored[r], false});
+                    tables.shortened.push_back({rows[r].state, rows[r].city, storedName(r), false});
             }
         }
         for (std::size_t k = firstShortened; k < tables.shortened.size(); ++k) tables.shortened[k].merged = names > 1;
-        const Key& key = keys[sorted[at].row & ~ShortenedBit];
-        std::string name(key.data() + havrel::CityStateBytes, CityNameBytes);
-        name.erase(name.find_last_not_of(' ') + 1);
-        tables.cities.push_back({std::string(key.data(), havrel::CityStateBytes), name, 0});
+        // The record's key, back from the three numbers it was sorted by.
+        Key key;
+        auto spell = [](char* bytes, std::uint64_t value, std::size_t count) {
+            for (std::size_t k = count; k-- > 0; value >>= 8) bytes[k] = static_cast<char>(value & 0xFF);
+        };
+        spell(key.data(), sorted[at].high, 8);
+        spell(key.data() + 8, sorted[at].middle, 8);
+        spell(key.data() + 16, sorted[at].low, 4);
+        std::size_t nameLength = CityNameBytes;
+        while (nameLength > 0 && key[havrel::CityStateBytes + nameLength - 1] == ' ') --nameLength;
+        tables.cities.push_back({std::string(key.data(), havrel::CityStateBytes),
+                                 std::string(key.data() + havrel::CityStateBytes, nameLength), 0});
         at = next;
     }
     std::sort(tables.shortened.begin(), tables.shortened.end(), [](const ShortenedName& a, const ShortenedName& b) {
@@ -148,26 +157,42 @@ Tables makeTables(const std::vector<ZipRow>& rows) {
 }
 
 std::string dataFileBytes(const Tables& tables) {
-    std::string out;
-    out.reserve(static_cast<std::size_t>(
-        havrel::dataFileLength(static_cast<std::int32_t>(tables.ranges.size()),
-                               static_cast<std::int32_t>(tables.cities.size()))));
-    appendCode(out, static_cast<std::int32_t>(tables.ranges.size()));
-    out.append(havrel::ZipRecordBytes - havrel::CodeBytes, ' ');
+    // Sized once and written in place: a record is a few stores, not a few
+    // appends that each check the string's room.
+    std::string out(static_cast<std::size_t>(havrel::dataFileLength(static_cast<std::int32_t>(tables.ranges.size()),
+                                                                    static_cast<std::int32_t>(tables.cities.size()))),
+                    ' ');
+    char* at = out.data();
+    auto putCode = [&](std::int32_t value) {
+        havrel::Code code = havrel::encodeCode(value);
+        std::memcpy(at, code.data(), code.size());
+        at += code.size();
+    };
+    putCode(static_cast<std::int32_t>(tables.ranges.size()));
+    at += havrel::ZipRecordBytes - havrel::CodeBytes;  // the rest of the count slot stays spaces
     for (const ZipRange& range : tables.ranges) {
-        appendCode(out, range.start);
-        appendCode(out, range.end);
-        appendCode(out, range.city);
+        putCode(range.start);
+        putCode(range.end);
+        putCode(range.city);
     }
-    appendCode(out, static_cast<std::int32_t>(tables.cities.size()));
-    out.append(havrel::CityRecordBytes - havrel::CodeBytes, ' ');
+    putCode(static_cast<std::int32_t>(tables.cities.size()));
+    at += havrel::CityRecordBytes - havrel::CodeBytes;
     for (const City& city : tables.cities) {
-        out += city.state;
-        out += city.name;
-        out.append(CityNameBytes - std::min(city.name.size(), std::size_t{CityNameBytes}), ' ');
-        appendCode(out, city.zipIndex);
+        // Both fit their fields: a state is two letters, a name at most 18 bytes.
+        std::memcpy(at, city.state.data(), std::min(city.state.size(), std::size_t{havrel::CityStateBytes}));
+        at += havrel::CityStateBytes;
+        std::memcpy(at, city.name.data(), std::min(city.name.size(), std::size_t{CityNameBytes}));
+        at += CityNameBytes;  // a shorter name is padded with the spaces already there
+        putCode(city.zipIndex);
     }
     return out;
+}
+
+void reuseFreedMemory() {
+    // The tables are a few megabytes each: from the heap, not mappings of
+    // their own that are unmapped when freed; and the heap is not trimmed.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest glibc takes
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
 bool isSameFile(const std::string& a, const std::string& b) {

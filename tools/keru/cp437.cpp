@@ -98,9 +98,9 @@ std::string toCapitals(std::string_view cp437) {
 void raiseToCapitals(std::string& out) {
     for (char& ch : out) {
         auto byte = static_cast<unsigned char>(ch);
-        if (byte >= 'a' && byte <= 'z') {
-            ch = static_cast<char>(byte - ('a' - 'A'));
-        } else if (byte >= 0x80) {
+        if (byte < 0x80) {
+            if (byte >= 'a' && byte <= 'z') ch = static_cast<char>(byte - ('a' - 'A'));
+        } else {
             // Latin-1 small letters sit 0x20 above their capitals.
             char32_t cp = havrel::console::cp437ToUnicode(byte);
             if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)

@@ -1,5 +1,6 @@
 #include "csv.h"
 
+#include <cstring>
 #include <utility>
 
 namespace keru {
@@ -17,6 +18,7 @@ public:
     // Reads one record from the current position; false (with what) when its
     // quoting is broken, after skipping to the next line.
     bool record(std::vector<std::string>& fields, std::string& what) {
+        if (plainLine(fields)) return true;
         // The strings of the last record are reused, so that a record costs
         // no allocation unless it has a field longer than those before.
         std::size_t count = 0;
@@ -69,6 +71,37 @@ public:
     }
 
 private:
+    // Most lines hold no quote and no field too long: such a line is split at
+    // its commas as it is, found with memchr, rather than byte by byte. Any
+    // other line is left to record, which reads it the same way and says
+    // what is wrong with it.
+    bool plainLine(std::vector<std::string>& fields) {
+        const char* begin = text_.data() + at_;
+        const std::size_t rest = text_.size() - at_;
+        const char* lineFeed = static_cast<const char*>(std::memchr(begin, '\n', rest));
+        std::size_t length = lineFeed ? static_cast<std::size_t>(lineFeed - begin) : rest;
+        std::string_view line(begin, length);
+        if (line.find('"') != std::string_view::npos) return false;
+        if (lineFeed && length > 0 && line.back() == '\r') line.remove_suffix(1);  // a carriage return before the line feed
+        std::size_t count = 0;
+        for (std::size_t from = 0;;) {
+            std::size_t comma = line.find(',', from);
+            std::size_t end = comma == std::string_view::npos ? line.size() : comma;
+            if (end - from > MaxCsvField) return false;
+            if (count == fields.size()) fields.emplace_back();
+            fields[count++].assign(line.substr(from, end - from));
+            if (comma == std::string_view::npos) break;
+            from = comma + 1;
+        }
+        fields.resize(count);
+        at_ += length;
+        if (lineFeed) {
+            ++at_;
+            ++line_;
+        }
+        return true;
+    }
+
     char peek() const { return done() ? '\0' : text_[at_]; }
     bool atLineEnd() const {
         return peek() == '\n' || (peek() == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n');

@@ -9,7 +9,9 @@
 #include "csv.h"
 #include "cp437.h"
 #include "dump.h"
+#include "echo.h"
 #include "files.h"
+#include "messages.h"
 #include "names.h"
 #include "postal/code.h"
 #include "zip_list.h"
@@ -25,7 +27,7 @@ bool readBytes(const std::string& path, std::string& bytes, std::vector<std::str
     // Bounded, and a FIFO or device is read as a stream, as build reads a list.
     std::string problem;
     if (readZipListFile(path, bytes, problem)) return true;
-    problems.push_back(problem);
+    problems.push_back("keru: " + problem);
     return false;
 }
 
@@ -51,7 +53,7 @@ bool readListedZips(const std::string& path, std::vector<ListedZip>& rows, std::
     if (!readBytes(path, bytes, problems)) return false;
     if (looksLikeDataFile(bytes)) {
         std::vector<std::string> faults = checkDataFile(bytes);
-        for (const std::string& fault : faults) problems.push_back(path + ": " + fault);
+        for (const std::string& fault : faults) problems.push_back(echoed(path) + ": " + fault);
         if (!faults.empty()) return false;
         // The dump is the file's rows in ZIP order, names as stored; a valid
         // file has no ZIP code twice.
@@ -115,13 +117,13 @@ int runDiff(const std::vector<std::string>& args) {
             break;
         }
         if (args[i].size() > 1 && args[i][0] == '-') {
-            std::fprintf(stderr, "keru: unknown option %s\nusage: keru diff OLD NEW\n", args[i].c_str());
+            sayLine("keru: unknown option " + echoed(args[i]) + "\nusage: keru diff OLD NEW");
             return Trouble;
         }
         operands.push_back(args[i]);
     }
     if (operands.size() != 2) {
-        std::fprintf(stderr, "keru: diff takes two files, OLD and NEW\nusage: keru diff OLD NEW\n");
+        sayLine("keru: diff takes two files, OLD and NEW\nusage: keru diff OLD NEW");
         return Trouble;
     }
     std::vector<ListedZip> lists[2];
@@ -129,16 +131,16 @@ int runDiff(const std::vector<std::string>& args) {
     for (int k = 0; k < 2; ++k) {
         std::vector<std::string> problems;
         if (readListedZips(operands[k], lists[k], problems)) continue;
-        for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
-        std::fprintf(stderr, "keru: %s cannot be compared\n", operands[k].c_str());
+        for (const std::string& problem : problems) sayLine(problem);
+        sayLine("keru: " + echoed(operands[k]) + " cannot be compared");
         readable = false;
     }
     if (!readable) return Trouble;
 
     ListDifference difference = compareLists(lists[0], lists[1]);
-    for (const ZipChange& change : difference.changes) std::printf("%s\n", changeLine(change).c_str());
-    std::printf("%zu added, %zu removed, %zu moved, %zu the same\n", difference.added, difference.removed,
-                difference.moved, difference.same);
+    for (const ZipChange& change : difference.changes) print(changeLine(change) + "\n");
+    print(std::to_string(difference.added) + " added, " + std::to_string(difference.removed) + " removed, " +
+          std::to_string(difference.moved) + " moved, " + std::to_string(difference.same) + " the same\n");
     return difference.changes.empty() ? Same : Different;
 }
 

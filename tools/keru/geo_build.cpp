@@ -8,6 +8,7 @@
 #include <set>
 
 #include "csv.h"
+#include "echo.h"
 #include "geo_bounds.h"
 #include "geo_file.h"
 
@@ -67,7 +68,7 @@ std::optional<std::int32_t> parseDegrees(std::string_view text) {
 std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view text, const std::vector<ZipRow>& zips,
                                 std::vector<std::string>& problems) {
     auto report = [&](int line, const std::string& what) {
-        problems.push_back(fileName + ":" + std::to_string(line) + ": " + what);
+        problems.push_back(echoed(fileName) + ":" + std::to_string(line) + ": " + what);
     };
     std::vector<CsvProblem> csvProblems;
     std::vector<CsvRecord> records = readCsv(text, csvProblems);
@@ -103,7 +104,7 @@ std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view te
         }
         std::string zipText = field(ZipColumn);
         if (zipText.size() != 5 || !std::all_of(zipText.begin(), zipText.end(), isDigit)) {
-            report(record.line, "ZIP code \"" + zipText.substr(0, 20) + "\" is not five digits");
+            report(record.line, "ZIP code \"" + echoed(zipText) + "\" is not five digits");
             continue;
         }
         GeoRow row{std::stoi(zipText), field(CountyColumn), false, 0, 0};
@@ -129,12 +130,12 @@ std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view te
             std::optional<std::int32_t> latitude = parseDegrees(latitudeText);
             std::optional<std::int32_t> longitude = parseDegrees(longitudeText);
             if (!latitude || *latitude < -90 * Microdegrees || *latitude > 90 * Microdegrees) {
-                report(record.line, "latitude \"" + latitudeText.substr(0, 24) + "\" is not a number of degrees from -90 to 90");
+                report(record.line, "latitude \"" + echoed(latitudeText) + "\" is not a number of degrees from -90 to 90");
                 good = false;
             }
             if (!longitude || *longitude < -180 * Microdegrees || *longitude > 180 * Microdegrees) {
                 report(record.line,
-                       "longitude \"" + longitudeText.substr(0, 24) + "\" is not a number of degrees from -180 to 180");
+                       "longitude \"" + echoed(longitudeText) + "\" is not a number of degrees from -180 to 180");
                 good = false;
             }
             if (good) {
@@ -174,7 +175,7 @@ std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view te
         if (seen.count(zip.zip)) continue;  // its row was bad, and said so
         char digits[8];
         std::snprintf(digits, sizeof digits, "%05d", static_cast<int>(zip.zip));
-        problems.push_back(fileName + ": no row for ZIP code " + digits + " (line " + std::to_string(zip.line) +
+        problems.push_back(echoed(fileName) + ": no row for ZIP code " + digits + " (line " + std::to_string(zip.line) +
                            " of the ZIP list)");
     }
     return rows;

@@ -20,6 +20,7 @@
 #include "geo_search.h"
 #include "echo.h"
 #include "files.h"
+#include "messages.h"
 #include "output.h"
 #include "query.h"
 
@@ -231,7 +232,7 @@ bool forEachInputLine(BeforeRead beforeRead, Each each) {
         std::memmove(buffer.data(), buffer.data() + std::min(start, buffer.size()), held);
         if (held >= MaxLine) {
             if (!skipping) {
-                fail(std::string_view(buffer.data(), 20), "line longer than " + std::to_string(MaxLine) + " bytes");
+                fail(std::string_view(buffer.data(), keru::MaxEchoed + 1), "line longer than " + std::to_string(MaxLine) + " bytes");
                 allFound = false;
             }
             skipping = true;
@@ -266,6 +267,10 @@ std::optional<double> parseRadius(std::string_view text) {
     double scale = 0.1;
     for (char c : fraction) value += (c - '0') * scale, scale /= 10;
     return value;
+}
+
+std::string radiusProblem(bool km) {
+    return std::string("the radius must be a decimal number of ") + (km ? "kilometres" : "miles") + " from 0 to 99999";
 }
 
 // LAT,LON: two numbers of degrees, blanks allowed around the comma. Says why
@@ -338,7 +343,9 @@ bool parseOptions(const std::vector<std::string>& args, const char* synopsis, bo
             status = misuse(synopsis, "unknown option " + arg);
             return false;
         } else {
-            options.operands.push_back(arg);
+            // Blanks around an operand are dropped, as they are around a
+            // line of standard input.
+            options.operands.emplace_back(trimmed(arg));
         }
     }
     return true;
@@ -396,6 +403,20 @@ bool locatedZip(const File& file, std::string_view zip, Record& record) {
     return true;
 }
 
+// An operand of the command line that is no ZIP code, point or radius is a
+// command line keru does not understand (2), as a bad option is; one of the
+// right form that keru.geo lacks is a miss (1), as is every bad line of a
+// batch. Each gives the exit status for a bad operand, or Success.
+int checkZipOperand(const char* synopsis, std::string_view text) {
+    return isZip(text) ? Success : misuse(synopsis, std::string(text) + ": not a five-digit ZIP code");
+}
+
+int checkPointOperand(const char* synopsis, std::string_view text, bool orZip) {
+    std::string problem;
+    if ((orZip && isZip(text)) || parsePoint(text, problem)) return Success;
+    return misuse(synopsis, std::string(text) + ": " + problem);
+}
+
 }  // namespace
 
 namespace {
@@ -434,6 +455,8 @@ int runDistance(const std::vector<std::string>& args) {
     if (!parseOptions(args, DistanceSynopsis, false, options, status)) return status;
     bool batch = options.operands.size() == 1 && options.operands[0] == "-";
     if (!batch && options.operands.size() != 2) return misuse(DistanceSynopsis, "distance needs two ZIP codes, or -");
+    for (std::size_t k = 0; !batch && k < 2; ++k)
+        if (int bad = checkZipOperand(DistanceSynopsis, options.operands[k])) return bad;
     File file;
     if (!openGeo(options, file)) return Failure;
     Output output;
@@ -589,6 +612,12 @@ int runNear(const std::vector<std::string>& args) {
     if (!parseOptions(args, NearSynopsis, true, options, status)) return status;
     bool batch = options.operands.size() == 1 && options.operands[0] == "-";
     if (!batch && options.operands.size() != 2) return misuse(NearSynopsis, "near needs CENTRE and RADIUS, or -");
+    if (!batch) {
+        if (int bad = checkPointOperand(NearSynopsis, options.operands[0], true)) return bad;
+        if (!parseRadius(options.operands[1]))
+            return misuse(NearSynopsis, options.operands[0] + " " + options.operands[1] + ": " +
+                                            radiusProblem(options.km));
+    }
     File file;
     if (!openGeo(options, file)) return Failure;
     Output output;
@@ -600,8 +629,7 @@ int runNear(const std::vector<std::string>& args) {
         if (!parseCentre(file, centreText, centre)) return false;
         std::optional<double> radius = parseRadius(radiusText);
         if (!radius) {
-            fail(name, std::string("the radius must be a decimal number of ") + (options.km ? "kilometres" : "miles") +
-                           " from 0 to 99999");
+            fail(name, radiusProblem(options.km));
             return false;
         }
         near(file, centre, *radius / (options.km ? EarthRadiusKm : EarthRadiusMiles), options.limit, found);
@@ -634,6 +662,8 @@ int runNearest(const std::vector<std::string>& args) {
     int status = Success;
     if (!parseOptions(args, NearestSynopsis, false, options, status)) return status;
     if (options.operands.size() != 1) return misuse(NearestSynopsis, "nearest needs one LAT,LON, or -");
+    if (options.operands[0] != "-")
+        if (int bad = checkPointOperand(NearestSynopsis, options.operands[0], false)) return bad;
     File file;
     if (!openGeo(options, file)) return Failure;
     Output output;
@@ -668,7 +698,7 @@ bool takeGeoListOption(std::vector<std::string>& args, std::string& geoList) {
         if (args[i] == "--") break;
         if (args[i] != "--geo") continue;
         if (i + 1 == args.size()) {
-            std::fprintf(stderr, "keru: --geo needs a file name\nusage: keru build IN.csv [--geo GEO.csv] -o OUT.dat [--report]\n");
+            keru::sayLine("keru: --geo needs a file name\nusage: keru build IN.csv [--geo GEO.csv] -o OUT.dat [--report]");
             return false;
         }
         geoList = args[i + 1];
@@ -681,14 +711,15 @@ bool takeGeoListOption(std::vector<std::string>& args, std::string& geoList) {
 bool readGeoListForBuild(const std::string& geoList, const std::vector<ZipRow>& rows, std::string& bytes) {
     std::string text, problem;
     if (!readZipListFile(geoList, text, problem)) {
-        std::fprintf(stderr, "keru: %s\n", problem.c_str());
+        keru::sayLine("keru: " + problem);
         return false;
     }
     std::vector<std::string> problems;
     std::vector<GeoRow> geoRows = readGeoList(geoList, text, rows, problems);
-    for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    for (const std::string& problem : problems) keru::sayLine(problem);
     if (!problems.empty()) {
-        std::fprintf(stderr, "keru: %zu fault(s) in %s; nothing written\n", problems.size(), geoList.c_str());
+        keru::sayLine("keru: " + std::to_string(problems.size()) + " fault(s) in " + keru::echoed(geoList) +
+                      "; nothing written");
         return false;
     }
     bytes = geoFileBytes(geoRows);
@@ -698,24 +729,25 @@ bool readGeoListForBuild(const std::string& geoList, const std::vector<ZipRow>& 
 bool writeGeoBeside(const std::string& dataPath, const std::string& bytes) {
     std::string problem;
     if (writeFileAtomically(geoPathFor(dataPath), bytes, problem)) return true;
-    std::fprintf(stderr, "keru: %s\n", problem.c_str());
+    keru::sayLine("keru: " + problem);
     return false;
 }
 
 int checkGeo(const std::string& path, const std::string& bytes) {
     std::vector<std::string> faults = checkGeoFile(bytes);
-    for (const std::string& fault : faults) std::fprintf(stderr, "%s: %s\n", path.c_str(), fault.c_str());
+    const std::string shown = keru::echoed(path);
+    for (const std::string& fault : faults) keru::sayLine(shown + ": " + fault);
     if (!faults.empty()) {
-        std::fprintf(stderr, "keru: %s: %zu fault(s)\n", path.c_str(), faults.size());
+        keru::sayLine("keru: " + shown + ": " + std::to_string(faults.size()) + " fault(s)");
         return Failure;
     }
-    std::printf("%s: valid: %s\n", path.c_str(), describeGeoFile(bytes).c_str());
+    keru::print(shown + ": valid: " + describeGeoFile(bytes) + "\n");
     return Success;
 }
 
 int dumpGeo(const std::string& path, const std::string& bytes) {
     if (!checkGeoFile(bytes).empty()) return checkGeo(path, bytes);
-    std::fputs(dumpGeoFile(bytes).c_str(), stdout);
+    keru::print(dumpGeoFile(bytes));
     return Success;
 }
 

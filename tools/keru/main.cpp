@@ -1,6 +1,10 @@
 // keru: builds, checks, dumps and queries keru.dat, the data file of havrel.
 // This file is the command line: one handler per command, each with its help.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <array>
@@ -19,6 +23,7 @@
 #include "geo_file.h"
 #include "echo.h"
 #include "files.h"
+#include "messages.h"
 #include "output.h"
 #include "query.h"
 #include "states.h"
@@ -119,13 +124,15 @@ const Command Commands[] = {
      "without regard to case, and an empty PREFIX matches every city.\n"
      "When no name begins with PREFIX as typed, the other spellings count:\n"
      "SAINT for ST and ST for SAINT, MOUNT/MT, FORT/FT, NORTH/N and every\n"
-     "abbreviation build makes, and letters with or without accents (PENA for\n"
+     "abbreviation build makes (a period after one, as in ST. LOUIS, ends its\n"
+     "word as a blank does), and letters with or without accents (PENA for\n"
      "PEÑA, PEÑA for PENA).\n"
      "With --all, every matching city instead, in any of these spellings, one\n"
      "ZIP,CITY,STATE row for each of its ZIP codes: cities in file order, each\n"
      "city's ZIP codes ascending.\n"
      "With - the queries are read from standard input, one a line: the state,\n"
-     "a blank or a comma, then the prefix. A query that matches nothing, or a\n"
+     "a blank or a comma, then the prefix; either may be quoted as CSV quotes\n"
+     "it (NY,\"NEW Y\"). A query that matches nothing, or a\n"
      "state the file does not have, is named on standard error; the exit status\n"
      "is then 1.\n"
      "\n"
@@ -150,30 +157,33 @@ const Command Commands[] = {
     {"nearest", keru::geo::NearestSynopsis, keru::geo::NearestHelp, keru::geo::runNearest},
 };
 
-void printUsage(std::FILE* out) {
-    std::fprintf(out, "usage: keru COMMAND [ARGS]\n\n"
-                      "Builds, checks, dumps and queries keru.dat, the data file of havrel.\n\n"
-                      "commands:\n");
-    for (const Command& command : Commands) std::fprintf(out, "  keru %s\n", command.synopsis);
-    std::fprintf(out, "\n  keru COMMAND --help  more on one command\n"
-                      "  keru --version       the version\n\n"
-                      "Exit status: 0 success, 1 a fault found or a query that found nothing,\n"
-                      "2 a command line keru does not understand.\n");
+// The usage text, to standard output for --help and to standard error when
+// keru is run without a command.
+std::string usageText() {
+    std::string text = "usage: keru COMMAND [ARGS]\n\n"
+                       "Builds, checks, dumps and queries keru.dat, the data file of havrel.\n\n"
+                       "commands:\n";
+    for (const Command& command : Commands) text += std::string("  keru ") + command.synopsis + "\n";
+    return text + "\n  keru COMMAND --help  more on one command\n"
+                  "  keru --version       the version\n\n"
+                  "Exit status: 0 success, 1 a fault found or a query that found nothing (or\n"
+                  "output that could not be written), 2 a command line keru does not\n"
+                  "understand.\n";
 }
 
 const Command* currentCommand = nullptr;
 
 int misuse(const std::string& what) {
-    std::fprintf(stderr, "keru: %s\n", keru::echoed(what).c_str());
+    keru::sayLine("keru: " + keru::echoed(what));
     if (currentCommand)
-        std::fprintf(stderr, "usage: keru %s\n", currentCommand->synopsis);
+        keru::sayLine(std::string("usage: keru ") + currentCommand->synopsis);
     else
-        std::fprintf(stderr, "Try 'keru --help'.\n");
+        keru::sayLine("Try 'keru --help'.");
     return Misuse;
 }
 
 int failure(const std::string& what) {
-    std::fprintf(stderr, "keru: %s\n", what.c_str());
+    keru::sayLine("keru: " + what);
     return Failure;
 }
 
@@ -216,6 +226,11 @@ bool parse(const std::vector<std::string>& args, const char* valueOption,
     return true;
 }
 
+std::string zipText(std::int32_t zip) {
+    std::string text = std::to_string(zip);
+    return std::string(text.size() < 5 ? 5 - text.size() : 0, '0') + text;
+}
+
 int runBuild(const std::vector<std::string>& buildArgs) {
     std::vector<std::string> args = buildArgs;
     std::string geoList;
@@ -229,11 +244,12 @@ int runBuild(const std::vector<std::string>& buildArgs) {
     if (keru::isSameFile(input, parsed.file))
         return failure(keru::echoed(parsed.file) + " is the ZIP list itself; nothing written");
 
+    keru::reuseFreedMemory();
     std::string text, problem;
     if (!keru::readZipListFile(input, text, problem)) return failure(problem);
     std::vector<std::string> problems;
     std::vector<keru::ZipRow> rows = keru::readZipList(input, text, problems);
-    for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    for (const std::string& problem : problems) keru::sayLine(problem);
     if (!problems.empty())
         return failure(std::to_string(problems.size()) + " fault(s) in " + keru::echoed(input) + "; nothing written");
     if (rows.empty()) return failure(keru::echoed(input) + " holds no ZIP code; nothing written");
@@ -247,23 +263,23 @@ int runBuild(const std::vector<std::string>& buildArgs) {
     if (parsed.has("--report")) {
         std::size_t merged = 0;
         for (const keru::ShortenedName& name : tables.shortened) {
-            std::printf("%s %s -> %s%s\n", name.state.c_str(), keru::toUtf8(name.original).c_str(),
-                        keru::toUtf8(name.stored).c_str(), name.merged ? " (merged)" : "");
+            keru::print(name.state + " " + keru::toUtf8(name.original) + " -> " + keru::toUtf8(name.stored) +
+                        (name.merged ? " (merged)\n" : "\n"));
             merged += name.merged;
         }
         for (const keru::FirmName& name : keru::firmLikeNames(rows))
-            std::printf("%s %s: looks like a firm's name (%05d, %zu ZIP code%s)\n", name.state.c_str(),
-                        keru::toUtf8(name.name).c_str(), static_cast<int>(name.firstZip), name.zipCount,
-                        name.zipCount == 1 ? "" : "s");
+            keru::print(name.state + " " + keru::toUtf8(name.name) + ": looks like a firm's name (" +
+                        zipText(name.firstZip) + ", " + std::to_string(name.zipCount) + " ZIP code" +
+                        (name.zipCount == 1 ? ")\n" : "s)\n"));
         for (const keru::SpelledTwice& city : keru::abbreviatedTwice(tables)) {
             std::string names;
             for (const std::string& name : city.names) names += (names.empty() ? "" : " / ") + keru::toUtf8(name);
-            std::printf("%s %s: one name spelled %zu ways\n", city.state.c_str(), names.c_str(), city.names.size());
+            keru::print(city.state + " " + names + ": one name spelled " + std::to_string(city.names.size()) + " ways\n");
         }
-        std::printf("%zu names shortened, %zu of them merged with another; %s: %zu ZIP codes, %zu zip ranges, "
-                    "%zu cities\n",
-                    tables.shortened.size(), merged, keru::echoed(parsed.file).c_str(), rows.size(), tables.ranges.size(),
-                    tables.cities.size());
+        keru::print(std::to_string(tables.shortened.size()) + " names shortened, " + std::to_string(merged) +
+                    " of them merged with another; " + keru::echoed(parsed.file) + ": " + std::to_string(rows.size()) +
+                    " ZIP codes, " + std::to_string(tables.ranges.size()) + " zip ranges, " +
+                    std::to_string(tables.cities.size()) + " cities\n");
     }
     return Success;
 }
@@ -287,9 +303,9 @@ bool loadValid(const std::vector<std::string>& args, std::string& path, std::str
     std::vector<std::string> faults = keru::checkDataFile(bytes);
     if (faults.empty()) faults = keru::checkRebuildable(bytes);
     const std::string shown = keru::echoed(path);
-    for (const std::string& fault : faults) std::fprintf(stderr, "%s: %s\n", shown.c_str(), fault.c_str());
+    for (const std::string& fault : faults) keru::sayLine(shown + ": " + fault);
     if (!faults.empty()) {
-        std::fprintf(stderr, "keru: %s: %zu fault(s)\n", shown.c_str(), faults.size());
+        keru::sayLine("keru: " + shown + ": " + std::to_string(faults.size()) + " fault(s)");
         return false;
     }
     status = Success;
@@ -300,7 +316,7 @@ int runCheck(const std::vector<std::string>& args) {
     std::string path, bytes;
     int status = Success;
     if (loadValid(args, path, bytes, status))
-        std::printf("%s: valid: %s\n", keru::echoed(path).c_str(), keru::describeDataFile(bytes).c_str());
+        keru::print(keru::echoed(path) + ": valid: " + keru::describeDataFile(bytes) + "\n");
     else if (keru::geo::looksLikeGeoFile(bytes))
         return keru::geo::checkGeo(path, bytes);
     return status;
@@ -309,16 +325,17 @@ int runCheck(const std::vector<std::string>& args) {
 int runDump(const std::vector<std::string>& args) {
     std::string path, bytes;
     int status = Success;
-    if (loadValid(args, path, bytes, status)) std::fputs(keru::dumpDataFile(bytes).c_str(), stdout);
+    if (loadValid(args, path, bytes, status)) keru::print(keru::dumpDataFile(bytes));
     else if (keru::geo::looksLikeGeoFile(bytes))
         return keru::geo::dumpGeo(path, bytes);
     return status;
 }
 
-std::string trimmedLine(std::string_view line) {
-    std::size_t first = line.find_first_not_of(" \t\r");
-    std::size_t last = line.find_last_not_of(" \t\r");
-    return first == std::string::npos ? std::string() : std::string(line.substr(first, last - first + 1));
+std::string_view trimmedLine(std::string_view line) {
+    auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r'; };
+    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+    return line;
 }
 
 // The output options of zip and city; false, with the reason printed, for a pair that cannot go together.
@@ -353,8 +370,10 @@ int runQueries(const Parsed& parsed, bool (*query)(const std::string& text, cons
         static std::array<char, keru::MaxInputLine> line;
         std::size_t length = 0;
         bool tooLong = false;
+        // One string for every line, so that a line costs no allocation.
+        static std::string text;
         while (keru::nextLine(input, line, length, tooLong)) {
-            std::string text = trimmedLine(std::string_view(line.data(), length));
+            text.assign(trimmedLine(std::string_view(line.data(), length)));
             if (tooLong) {
                 keru::put(keru::standardError(), "keru: " + keru::echoed(text) + ": a query line longer than " +
                                                      std::to_string(keru::MaxInputLine) + " bytes\n");
@@ -379,6 +398,8 @@ int runZip(const std::vector<std::string>& args) {
     if (!parse(args, "-f", {"--prefix", "--long", "--json", "--header", "--keep-misses"}, parsed, status))
         return status;
     if (parsed.operands.empty()) return misuse("zip needs a ZIP code, or - to read them");
+    // Blanks around a ZIP code are dropped, as they are on standard input.
+    for (std::string& operand : parsed.operands) operand = trimmedLine(operand);
     if (!setOutput(parsed, status)) return status;
     // Asked once, not for each of a batch's queries.
     static bool byPrefix = false;
@@ -394,11 +415,30 @@ bool cityQuery(const std::string& state, const std::string& prefix, const Parsed
     return keru::keepCityMiss(keru::queryCity(state, prefix, options.has("--all"), keru::standardOutput()), keru::standardOutput(), state, prefix);
 }
 
-// A line of standard input: the state, a blank or a comma, then the prefix.
+// A field of a line as CSV quotes it ("NEW Y", "" for a quote inside it)
+// without its quotes, into out; a field not quoted so as it is.
+void unquoteInto(std::string_view field, std::string& out) {
+    if (field.size() < 2 || field.front() != '"' || field.back() != '"') {
+        out.assign(field);
+        return;
+    }
+    out.clear();
+    for (std::size_t k = 1; k + 1 < field.size(); ++k) {
+        out += field[k];
+        if (field[k] == '"' && field[k + 1] == '"') ++k;
+    }
+}
+
+// A line of standard input: the state, a blank or a comma, then the prefix;
+// either may be quoted as CSV quotes it (NY,"NEW Y").
 bool cityLine(const std::string& line, const Parsed& options) {
-    std::size_t split = line.find_first_of(" \t,");
-    std::string state = line.substr(0, split);
-    std::string prefix = split == std::string::npos ? std::string() : trimmedLine(line.substr(split + 1));
+    std::size_t split = 0;  // the first blank or comma
+    while (split < line.size() && line[split] != ' ' && line[split] != '\t' && line[split] != ',') ++split;
+    if (split == line.size()) split = std::string::npos;
+    static std::string state, prefix;  // kept from line to line: no allocation per query
+    unquoteInto(std::string_view(line).substr(0, split), state);
+    unquoteInto(split == std::string::npos ? std::string_view() : trimmedLine(std::string_view(line).substr(split + 1)),
+                prefix);
     return cityQuery(state, prefix, options);
 }
 
@@ -419,26 +459,33 @@ int runCity(const std::vector<std::string>& args) {
     return found ? Success : Failure;
 }
 
-}  // namespace
+// Standard input, output and error closed when keru starts would be taken by
+// the first files it opens, so that rows could land in a data file being
+// written: each is opened on /dev/null for reading instead, so that writing
+// there fails as a closed one would (EBADF) and is reported as such.
+void holdClosedStandardFiles() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        int opened = ::open("/dev/null", O_RDONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
 
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+int run(const std::vector<std::string>& args) {
     if (args.empty()) {
-        printUsage(stderr);
+        keru::say(usageText());
         return Misuse;
     }
-    if (args[0] == "--help" || args[0] == "-h") {
-        printUsage(stdout);
+    bool help = args[0] == "--help" || args[0] == "-h";
+    if (help || args[0] == "--version") {
+        if (args.size() > 1) return misuse(args[0] + " takes no arguments");
+        keru::print(help ? usageText() : std::string("keru ") + KERU_VERSION + "\n");
         return Success;
     }
-    if (args[0] == "--list-states") {
-        int status = keru::listStates({args.begin() + 1, args.end()});
-        return keru::flushAll() ? status : Failure;
-    }
-    if (args[0] == "--version") {
-        std::printf("keru %s\n", KERU_VERSION);
-        return Success;
-    }
+    if (args[0] == "--list-states") return keru::listStates({args.begin() + 1, args.end()});
     for (const Command& command : Commands) {
         if (args[0] != command.name) continue;
         currentCommand = &command;
@@ -446,14 +493,24 @@ int main(int argc, char** argv) {
         for (const std::string& arg : rest) {
             if (arg == "--") break;
             if (arg == "--help" || arg == "-h") {
-                std::printf("usage: keru %s\n\n%s", command.synopsis, command.help);
+                keru::print(std::string("usage: keru ") + command.synopsis + "\n\n" + command.help);
                 return Success;
             }
         }
-        int status = command.run(rest);
-        // The queries' rows and messages are buffered; a row that could not
-        // be written is a failure.
-        return keru::flushAll() ? status : Failure;
+        return command.run(rest);
     }
     return misuse("unknown command " + args[0]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A reader that stops early (keru dump | head) ends keru quietly, as it
+    // does any program, even when keru was started with the signal ignored.
+    std::signal(SIGPIPE, SIG_DFL);
+    holdClosedStandardFiles();
+    int status = run(std::vector<std::string>(argv + 1, argv + argc));
+    // Everything keru prints is buffered; what could not be written is a
+    // failure, said on standard error (keru: write error: ...).
+    return keru::flushAll() ? status : Failure;
 }

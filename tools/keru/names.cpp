@@ -78,20 +78,31 @@ void abbreviate(Words& words, std::size_t at, std::size_t count, std::string_vie
 std::span<const Abbreviation> abbreviations() { return Abbreviations; }
 
 std::string normaliseName(std::string_view cp437) {
-    std::string out;
-    out.reserve(cp437.size());
+    std::string out(cp437);
+    normaliseNameInPlace(out);
+    return out;
+}
+
+void normaliseNameInPlace(std::string& cp437) {
+    // Most names have no space to take out.
+    if (cp437.empty() || (cp437.front() != ' ' && cp437.back() != ' ' && cp437.find("  ") == std::string::npos)) {
+        raiseToCapitals(cp437);
+        return;
+    }
+    // The name only gets shorter, so it is written over itself.
+    char* to = cp437.data();
     bool pendingSpace = false;
     for (char ch : cp437) {
         if (ch == ' ') {
-            pendingSpace = !out.empty();
+            pendingSpace = to != cp437.data();
             continue;
         }
-        if (pendingSpace) out += ' ';
+        if (pendingSpace) *to++ = ' ';
         pendingSpace = false;
-        out += ch;
+        *to++ = ch;
     }
-    raiseToCapitals(out);
-    return out;
+    cp437.resize(static_cast<std::size_t>(to - cp437.data()));
+    raiseToCapitals(cp437);
 }
 
 std::string shortenName(const std::string& name) {

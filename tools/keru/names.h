@@ -25,6 +25,7 @@ std::span<const Abbreviation> abbreviations();
 // Trims spaces at both ends, makes every run of spaces one space and raises
 // the letters to capitals (code page 437 bytes in and out).
 std::string normaliseName(std::string_view cp437);
+void normaliseNameInPlace(std::string& cp437);  // the same, in place
 
 // A normalised name fitted into NameWidth: a name that already fits is kept.
 // A longer one has its words abbreviated one at a time, from the last word

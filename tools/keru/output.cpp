@@ -63,8 +63,10 @@ bool flushAll() {
     Output& err = standardError();
     bool written = flush(out);
     if (&err != &out) {
-        if (!written) {
-            put(err, "keru: cannot write standard output: ");
+        static bool said = false;  // a batch flushes before every read: once is enough
+        if (!written && !said) {
+            said = true;
+            put(err, "keru: write error: ");
             put(err, std::strerror(out.error));
             put(err, '\n');
         }
@@ -164,31 +166,46 @@ void appendUtf8(std::string& out, char32_t cp) {
 // them, or as a JSON string. A byte below 32 or 127, which no valid file
 // holds, comes out as U+FFFD, as toUtf8 has it, so that no control byte of
 // a damaged file reaches the output; the quoting keeps commas, quotes and
-// backslashes in their place.
-void putRecordText(Output& out, std::string_view cp437, bool json) {
-    // Each byte gives at most three bytes of UTF-8, doubled by quoting.
-    std::array<char, 2 + 2 * 3 * havrel::CityKeyBytes> text;
+// backslashes in their place. Written at to, which holds RecordTextBytes;
+// gives how many bytes it wrote.
+constexpr std::size_t RecordTextBytes = 2 + 2 * 3 * havrel::CityKeyBytes;
+std::size_t recordText(char* to, std::string_view cp437, bool json) {
+    // Nearly every name is printable ASCII with nothing to escape, and is
+    // copied as it is. One look-up a byte: NotPlain for a byte that is not printable ASCII
+    // or needs a backslash or a doubled quote, Comma for a comma.
+    constexpr std::uint8_t NotPlain = 1, Comma = 2;
+    static constexpr auto Kinds = [] {
+        std::array<std::uint8_t, 256> kinds{};
+        for (int byte = 0; byte < 256; ++byte)
+            kinds[static_cast<std::size_t>(byte)] =
+                byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\' ? NotPlain : byte == ',' ? Comma : 0;
+        return kinds;
+    }();
+    std::uint8_t kinds = 0;
+    for (char ch : cp437) kinds |= Kinds[static_cast<unsigned char>(ch)];
+    const bool plain = (kinds & NotPlain) == 0;
+    bool quote = json || (kinds & Comma) != 0;
     std::size_t length = 0;
-    bool quote = json;
-    if (json) text[length++] = '"';
+    if (plain) {
+        if (quote) to[length++] = '"';
+        std::memcpy(to + length, cp437.data(), cp437.size());
+        length += cp437.size();
+        if (quote) to[length++] = '"';
+        return length;
+    }
+    for (char ch : cp437) quote = quote || ch == '"';
+    if (quote) to[length++] = '"';
     for (char ch : cp437) {
         auto byte = static_cast<unsigned char>(ch);
         if (byte >= 0x20 && byte < 0x7F) {
-            if (json ? ch == '"' || ch == '\\' : ch == '"') text[length++] = json ? '\\' : '"';
-            quote = quote || ch == ',' || ch == '"';
-            text[length++] = ch;
+            if (json ? ch == '"' || ch == '\\' : ch == '"') to[length++] = json ? '\\' : '"';
+            to[length++] = ch;
         } else {
-            length += encodeUtf8(text.data() + length,
-                                 byte >= 0x80 ? havrel::console::cp437ToUnicode(byte) : Replacement);
+            length += encodeUtf8(to + length, byte >= 0x80 ? havrel::console::cp437ToUnicode(byte) : Replacement);
         }
     }
-    if (json) {
-        text[length++] = '"';
-    } else if (quote) {
-        put(out, '"');
-        text[length++] = '"';
-    }
-    put(out, std::string_view(text.data(), length));
+    if (quote) to[length++] = '"';
+    return length;
 }
 
 void putZipDigits(Output& out, std::int32_t zip) {
@@ -256,27 +273,46 @@ std::size_t longRowsMissing() { return longMissing; }
 const char* csvHeader() { return longFile ? "zip,city,state,county,latitude,longitude" : "zip,city,state"; }
 
 void putRecord(Output& out, std::int32_t zip, const char* cityRecord) {
-    std::string_view name(cityRecord + havrel::CityStateBytes, havrel::CityNameBytes);
-    name = name.substr(0, name.find_last_not_of(' ') + 1);
+    std::size_t nameLength = havrel::CityNameBytes;
+    while (nameLength > 0 && cityRecord[havrel::CityStateBytes + nameLength - 1] == ' ') --nameLength;
+    std::string_view name(cityRecord + havrel::CityStateBytes, nameLength);
     std::string_view state(cityRecord, havrel::CityStateBytes);
-    if (options.json) {
-        put(out, "{\"zip\":\"");
-        putZipDigits(out, zip);
-        put(out, "\",\"city\":");
-        putRecordText(out, name, true);
-        put(out, ",\"state\":");
-        putRecordText(out, state, true);
-        if (longFile) putLongFields(out, zip);
-        put(out, "}\n");
-        return;
+    // The row is made whole here and goes into the buffer in one piece.
+    std::array<char, 64 + 2 * RecordTextBytes> row;
+    char* at = row.data();
+    auto add = [&](std::string_view bytes) {
+        std::memcpy(at, bytes.data(), bytes.size());
+        at += bytes.size();
+    };
+    auto addZip = [&] {
+        std::int32_t rest = zip;
+        for (int k = 4; k >= 0; --k, rest /= 10) at[k] = static_cast<char>('0' + rest % 10);
+        at += 5;
+    };
+    const bool json = options.json;
+    if (json) {
+        add("{\"zip\":\"");
+        addZip();
+        add("\",\"city\":");
+        at += recordText(at, name, true);
+        add(",\"state\":");
+        at += recordText(at, state, true);
+    } else {
+        addZip();
+        *at++ = ',';
+        at += recordText(at, name, false);
+        *at++ = ',';
+        at += recordText(at, state, false);
     }
-    putZipDigits(out, zip);
-    put(out, ',');
-    putRecordText(out, name, false);
-    put(out, ',');
-    putRecordText(out, state, false);
-    if (longFile) putLongFields(out, zip);
-    put(out, '\n');
+    if (longFile) {
+        // The fields from keru.geo go after the state, and what they say on
+        // standard error after what is already in the row.
+        put(out, std::string_view(row.data(), static_cast<std::size_t>(at - row.data())));
+        putLongFields(out, zip);
+        at = row.data();
+    }
+    add(json ? std::string_view("}\n") : std::string_view("\n"));
+    put(out, std::string_view(row.data(), static_cast<std::size_t>(at - row.data())));
 }
 
 std::string resultRow(std::int32_t zip, const char* cityRecord) {

@@ -271,34 +271,41 @@ bool queryZip(const std::string& zip, Output& out) {
 }
 
 bool queryCity(const std::string& stateText, const std::string& prefix, bool all, Output& out) {
-    std::string query = prefix.empty() ? stateText : stateText + " " + prefix;
+    // The query as a message names it, made only for a message.
+    auto named = [&] { return prefix.empty() ? stateText : stateText + " " + prefix; };
     std::string problem;
     std::optional<std::string> typed = toCp437(prefix, problem);
     if (!typed) {
-        fail(query, problem);
+        fail(named(), problem);
         return false;
     }
     auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     if (stateText.size() != 2 || !letter(stateText[0]) || !letter(stateText[1])) {
-        fail(query, "a state is two letters");
+        fail(named(), "a state is two letters");
         return false;
     }
     // Names are stored in capitals; raising the prefix also finds the
     // accented capitals that the search's own folding leaves alone. A full
     // name too long for the file is looked up as the file stores it.
-    *typed = toCapitals(*typed);
-    const std::string spelled = *typed;
-    if (typed->size() > NameWidth) typed = shortenName(normaliseName(*typed));
-    std::string key = stateText + *typed;
+    raiseToCapitals(*typed);
+    std::string shortened;
+    if (typed->size() > NameWidth) shortened = shortenName(normaliseName(*typed));
+    const std::string& stored = typed->size() > NameWidth ? shortened : *typed;
+    static_assert(NameWidth == havrel::CityNameBytes, "a shortened name fills at most a record's name");
+    std::array<char, havrel::CityKeyBytes + 1> key{};  // ends in a zero byte
+    const std::size_t storedLength = std::min(stored.size(), std::size_t{havrel::CityNameBytes});
+    std::memcpy(key.data(), stateText.data(), havrel::CityStateBytes);
+    std::memcpy(key.data() + havrel::CityStateBytes, stored.data(), storedLength);
+    const auto keyLength = static_cast<std::int16_t>(havrel::CityStateBytes + storedLength);
 
     std::int32_t probe = 0;
     std::int32_t match = 0;
     havrel::CityKey found{};
     havrel::Code zipIndex{};
     const havrel::SearchOutcome outcome = havrel::searchCities(
-        file.reader, file.shape, key.c_str(), static_cast<std::int16_t>(key.size()), probe, match, found, zipIndex);
+        file.reader, file.shape, key.data(), keyLength, probe, match, found, zipIndex);
     if (outcome == havrel::SearchOutcome::ReadFailed) {
-        fail(query, std::string("cannot read ") + dataPath());
+        fail(named(), std::string("cannot read ") + dataPath());
         return false;
     }
     // What the form's search finds needs no second search: a batch of
@@ -308,16 +315,17 @@ bool queryCity(const std::string& stateText, const std::string& prefix, bool all
     if (!all && outcome == havrel::SearchOutcome::Found) {
         std::int32_t zip = 0;
         if (havrel::readZipOfCity(file.reader, file.shape, zipIndex, zip) != havrel::ZipOfCity::Found) {
-            fail(query, std::string("its zip range record is missing from ") + dataPath());
+            fail(named(), std::string("its zip range record is missing from ") + dataPath());
             return false;
         }
         putRecord(out, zip, found.data());
         return true;
     }
+    const std::string query = named();
     std::int32_t firstOfState = 0;
     if (!findState(stateText, query, firstOfState)) return false;
     // Every city the name as typed finds is among those its spellings find.
-    return printSpelledOtherwise(stateText, spelled, firstOfState, all, query, out);
+    return printSpelledOtherwise(stateText, *typed, firstOfState, all, query, out);
 }
 
 bool queryZipPrefix(const std::string& prefix, Output& out) {

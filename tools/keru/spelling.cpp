@@ -97,11 +97,41 @@ bool accentedLetter(std::uint8_t byte) {
     return cp >= 0xC0 && cp <= 0xFF && cp != 0xC6 && cp != 0xE6 && cp != 0xD7 && cp != 0xF7 && cp != 0xDF;
 }
 
+bool isShortForm(std::string_view word) {
+    if (word.empty()) return false;
+    for (const Abbreviation& abbreviation : abbreviations())
+        if (abbreviation.shortForm == word) return true;
+    return false;
+}
+
+// ST. LOUIS, FT. WORTH, MT.VERNON: a period after a short form ends the
+// word as a blank does (ST LOUIS, FT WORTH, MT VERNON), which is how names
+// are stored. Any other period is kept.
+std::string withoutAbbreviationPeriods(std::string_view typed) {
+    std::string out;
+    for (std::size_t at = 0; at < typed.size();) {
+        std::size_t end = typed.find_first_of(" .", at);
+        if (end == std::string_view::npos) {
+            out.append(typed.substr(at));
+            break;
+        }
+        std::string_view word = typed.substr(at, end - at);
+        out.append(word);
+        if (typed[end] != '.' || !isShortForm(word))
+            out += typed[end];
+        else if (end + 1 == typed.size() || typed[end + 1] != ' ')
+            out += ' ';
+        at = end + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<std::string> spellingsOf(std::string_view typed) {
     if (typed.size() > MaxSpelledLength) return {std::string(typed)};
-    Speller speller{splitWords(typed), typed.empty() || typed.back() != ' ', {}};
+    const std::string words = withoutAbbreviationPeriods(typed);
+    Speller speller{splitWords(words), words.empty() || words.back() != ' ', {}};
     speller.spellings.emplace_back(typed);  // as typed, spaces and all, as the form's search takes it
     speller.spell(0, {});
     return speller.spellings;

@@ -20,7 +20,8 @@ namespace keru {
 // for the short form as a whole word (SAINT gives "ST ", MOUN gives "MT ",
 // "MTN " and "MTNS "). A trailing space in a spelling marks the end of a
 // word. At most MaxSpellings spellings; a prefix longer than
-// MaxSpelledLength is taken only as typed.
+// MaxSpelledLength is taken only as typed. A period after a short form
+// (ST. FT. MT.) ends the word as a blank would: ST. LOUIS is ST LOUIS.
 inline constexpr std::size_t MaxSpellings = 64;
 inline constexpr std::size_t MaxSpelledLength = 100;
 std::vector<std::string> spellingsOf(std::string_view typed);

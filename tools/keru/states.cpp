@@ -1,9 +1,9 @@
 #include "states.h"
 
-#include <cstdio>
 #include <cstdint>
 #include <vector>
 
+#include "messages.h"
 #include "query.h"
 
 namespace keru {
@@ -13,7 +13,7 @@ int listStates(const std::vector<std::string>& args) {
     if (args.size() == 2 && args[0] == "-f") {
         file = args[1];
     } else if (!args.empty()) {
-        std::fprintf(stderr, "keru: usage: keru --list-states [-f FILE]\n");
+        sayLine("keru: usage: keru --list-states [-f FILE]");
         return 2;
     }
     if (!openForQueries(file)) return 1;
@@ -23,7 +23,8 @@ int listStates(const std::vector<std::string>& args) {
         if (!letter(record[0]) || !letter(record[1]) || (record[0] == last[0] && record[1] == last[1])) return;
         last[0] = record[0];
         last[1] = record[1];
-        std::printf("%c%c\n", record[0], record[1]);
+        const char row[] = {static_cast<char>(record[0]), static_cast<char>(record[1]), '\n'};
+        print(std::string_view(row, 3));
     });
     closeAfterQueries();
     return 0;

@@ -17,10 +17,10 @@ constexpr std::array<std::string_view, 3> Columns = {"zip", "city", "state"};
 enum Column { ZipColumn, CityColumn, StateColumn };
 
 std::string_view trimmed(std::string_view text) {
-    std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
+    auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 std::string lowered(std::string_view view) {
@@ -30,11 +30,15 @@ std::string lowered(std::string_view view) {
     return text;
 }
 
-bool allOf(std::string_view text, std::size_t length, bool (*test)(char)) {
-    return text.size() == length && std::all_of(text.begin(), text.end(), test);
+template <typename Test>
+bool allOf(std::string_view text, std::size_t length, Test test) {
+    if (text.size() != length) return false;
+    for (char ch : text)
+        if (!test(ch)) return false;
+    return true;
 }
-bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
-bool isLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+constexpr auto isDigit = [](char ch) { return ch >= '0' && ch <= '9'; };
+constexpr auto isLetter = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); };
 
 // Which field holds each column, from the header row; false if one is missing.
 bool findColumns(const std::vector<std::string>& header, std::array<std::size_t, Columns.size()>& where) {
@@ -63,7 +67,18 @@ std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view te
     // Rows in the order read; each ZIP code's first row by the ZIP code.
     std::vector<ZipRow> read;
     read.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    std::vector<std::int32_t> firstRow(static_cast<std::size_t>(havrel::MaxZipCode) + 1, -1);
+    // Where each ZIP code's first row is, made only once the rows stop
+    // coming in ascending order: until then a ZIP code given again can only
+    // be the last row's. Most lists are in order and never need it.
+    std::vector<std::int32_t> firstRow;
+    auto rowOfZip = [&](std::int32_t zip) -> std::int32_t& {
+        if (firstRow.empty()) {
+            firstRow.assign(static_cast<std::size_t>(havrel::MaxZipCode) + 1, -1);
+            for (std::size_t r = 0; r < read.size(); ++r)
+                firstRow[static_cast<std::size_t>(read[r].zip)] = static_cast<std::int32_t>(r);
+        }
+        return firstRow[static_cast<std::size_t>(zip)];
+    };
 
     std::vector<CsvProblem> csvProblems;
     forEachCsvRecord(text, csvProblems, [&](int line, const std::vector<std::string>& fields) {
@@ -90,7 +105,7 @@ std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view te
         if (!city) {
             report(line, "city name: " + problem);
             good = false;
-        } else if ((*city = normaliseName(*city)).empty()) {
+        } else if (normaliseNameInPlace(*city), city->empty()) {
             report(line, "empty city name");
             good = false;
         }
@@ -103,10 +118,18 @@ std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view te
 
         std::int32_t number = 0;
         for (char digit : zip) number = number * 10 + (digit - '0');
-        ZipRow row{number, std::move(*city), toCapitals(state), line};
-        std::int32_t& first = firstRow[static_cast<std::size_t>(number)];
+        ZipRow row{number, line, std::move(*city), toCapitals(state)};
+        std::int32_t first = -1;
+        if (firstRow.empty() && (read.empty() || read.back().zip < number)) {
+            // still in ascending order: a new ZIP code
+        } else if (firstRow.empty() && read.back().zip == number) {
+            first = static_cast<std::int32_t>(read.size()) - 1;
+        } else {
+            std::int32_t& slot = rowOfZip(number);
+            if (slot < 0) slot = static_cast<std::int32_t>(read.size());
+            else first = slot;
+        }
         if (first < 0) {
-            first = static_cast<std::int32_t>(read.size());
             read.push_back(std::move(row));
             return;
         }
@@ -126,7 +149,8 @@ std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view te
     problems.insert(problems.end(), rowProblems.begin(), rowProblems.end());
 
     // Most lists come in ZIP order already, and are given back as read.
-    if (std::is_sorted(read.begin(), read.end(), [](const ZipRow& a, const ZipRow& b) { return a.zip < b.zip; }))
+    if (firstRow.empty() ||
+        std::is_sorted(read.begin(), read.end(), [](const ZipRow& a, const ZipRow& b) { return a.zip < b.zip; }))
         return read;
     std::vector<ZipRow> rows;
     rows.reserve(read.size());

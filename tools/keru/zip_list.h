@@ -9,11 +9,13 @@
 
 namespace keru {
 
+// The two numbers first, side by side, so that no padding follows either:
+// a list holds one of these per ZIP code.
 struct ZipRow {
     std::int32_t zip;
+    int line;           // where the row is in the CSV file
     std::string city;   // normalised, code page 437, not yet shortened
     std::string state;  // two capital letters
-    int line;           // where the row is in the CSV file
 };
 
 // The rows of a ZIP list in ascending order of ZIP code, a ZIP code given

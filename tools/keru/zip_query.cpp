@@ -18,11 +18,18 @@ std::int32_t number(std::string_view digits) {
 }  // namespace
 
 std::optional<std::int32_t> parseZip(std::string_view text) {
-    bool plain = text.size() == 5 || text.size() == 9;
-    bool hyphenated = text.size() == 10 && text[5] == '-';
-    if (!plain && !hyphenated) return std::nullopt;
-    if (!allDigits(text.substr(0, 5)) || !allDigits(text.substr(hyphenated ? 6 : 5))) return std::nullopt;
-    return number(text.substr(0, 5));
+    const std::size_t size = text.size();
+    const bool hyphenated = size == 10 && text[5] == '-';
+    if (size != 5 && size != 9 && !hyphenated) return std::nullopt;
+    // One pass: every byte a digit but the hyphen, the first five the code.
+    std::int32_t value = 0;
+    for (std::size_t k = 0; k < size; ++k) {
+        if (hyphenated && k == 5) continue;
+        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[k]) - '0');
+        if (digit > 9) return std::nullopt;
+        if (k < 5) value = value * 10 + static_cast<std::int32_t>(digit);
+    }
+    return value;
 }
 
 std::optional<ZipSpan> parseZipPrefix(std::string_view text) {
