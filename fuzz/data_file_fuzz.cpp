@@ -1,13 +1,11 @@
 // Fuzz target for the data file readers: any bytes as keru.dat, then a
 // lookup of each kind and a few browse steps. A file that the start-up check
 // accepts must never make a reader crash, hang or read outside its buffers.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "app/form_state.h"
 #include "app/main_loop.h"
@@ -16,42 +14,34 @@
 #include "console/screen.h"
 #include "postal/locate.h"
 #include "postal/lookups.h"
+#include "scratch.h"
 
 namespace {
 
 // The first bytes of an input choose the queries; the rest is the file.
 constexpr std::size_t QueryBytes = 12;
 
-const std::string& scratchPath() {
-    static const std::string path = "/tmp/havrel-fuzz-" + std::to_string(::getpid()) + ".dat";
-    return path;
-}
-
-bool writeScratch(const std::uint8_t* data, std::size_t size) {
-    int fd = ::open(scratchPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, data, size) == static_cast<ssize_t>(size);
-    ::close(fd);
-    return ok;
-}
+// A private scratch file for one input, removed with its directory after it.
+std::string path;
+const std::string& scratchPath() { return path; }
 
 // The start-up check, with its one line on standard error kept quiet.
 bool accepted() {
-    int saved = ::dup(2);
-    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    ::dup2(null, 2);
-    bool ok = havrel::readDataFileCounts() == havrel::LocateResult::Found;
-    ::dup2(saved, 2);
-    ::close(null);
-    ::close(saved);
-    return ok;
+    bool found = false;
+    havrel::fuzz::quietly([](void* ok) { *static_cast<bool*>(ok) = havrel::readDataFileCounts() == havrel::LocateResult::Found; },
+                          &found);
+    return found;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace havrel;
-    if (size < QueryBytes || !writeScratch(data + QueryBytes, size - QueryBytes)) return 0;
+    if (size < QueryBytes) return 0;
+    havrel::fuzz::ScratchScope scratch;
+    path = havrel::fuzz::newScratchFile();
+    if (!havrel::fuzz::writeInPlace(scratchPath(), std::string_view(reinterpret_cast<const char*>(data) + QueryBytes, size - QueryBytes)))
+        return 0;
     state = FormState{};
     console::clearKeys();
     console::uninstallMouseDriver();

@@ -9,7 +9,7 @@ symbols=$(nm -C "$binary") || { echo "nm could not read $binary"; exit 1; }
 printf '%s\n' "$symbols" | grep -q 'havrel::searchCities' || { echo "no data core in $binary"; exit 1; }
 found=$(printf '%s\n' "$symbols" |
     grep -E 'curses|_nc_|stdscr|newterm|setupterm|FormState|havrel::state( |$)|havrel::console::|havrel::(lookUp|browse|showCity|drawNavButtons|edit|runMainLoop|mouseService|locateDataFile|decodeCode)' |
-    grep -Ev 'havrel::console::(cp437ToUnicode|cp437ToAscii|unicodeToCp437|\(anonymous namespace\)::(LowPictures|LowAscii|HighHalf|HighAscii))')
+    grep -Ev 'havrel::console::(cp437ToUnicode|cp437ToAscii|unicodeToCp437|\(anonymous namespace\)::(LowPictures|LowAscii|HighHalf|HighAscii|House|fromPair))')
 if [ -n "$found" ]; then
     echo "keru links what is not the data core:"
     printf '%s\n' "$found"
