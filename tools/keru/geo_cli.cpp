@@ -169,19 +169,36 @@ struct Output {
         at = pair(at, zip / 100 % 100);
         return pair(at, zip % 100);
     }
-    static char* distanceDigits(char* at, double angle, bool km) {
+    static std::uint64_t hundredths(double angle, bool km) {
         // Through a signed conversion, which is one instruction; no distance
         // on the earth comes near its limit.
-        auto hundredths = static_cast<std::uint64_t>(
+        return static_cast<std::uint64_t>(
             static_cast<std::int64_t>(angle * (km ? EarthRadiusKm : EarthRadiusMiles) * 100 + 0.5));
+    }
+    static char* distanceDigits(char* at, double angle, bool km) { return hundredthsDigits(at, hundredths(angle, km)); }
+    // WHOLE.HH: the whole part by pairs of digits, as no distance on the
+    // earth has more than five; a loop for any larger value.
+    static char* hundredthsDigits(char* at, std::uint64_t hundredths) {
         std::uint64_t whole = hundredths / 100;
-        char digits[24];
-        int n = 0;
-        do {
-            digits[n++] = static_cast<char>('0' + whole % 10);
-            whole /= 10;
-        } while (whole > 0);
-        while (n > 0) *at++ = digits[--n];
+        if (whole < 10) {
+            *at++ = static_cast<char>('0' + whole);
+        } else if (whole < 100) {
+            at = pair(at, whole);
+        } else if (whole < 1000) {
+            *at++ = static_cast<char>('0' + whole / 100);
+            at = pair(at, whole % 100);
+        } else if (whole < 10000) {
+            at = pair(at, whole / 100);
+            at = pair(at, whole % 100);
+        } else {
+            char digits[24];
+            int n = 0;
+            do {
+                digits[n++] = static_cast<char>('0' + whole % 10);
+                whole /= 10;
+            } while (whole > 0);
+            while (n > 0) *at++ = digits[--n];
+        }
         *at++ = '.';
         return pair(at, hundredths % 100);
     }
@@ -623,6 +640,7 @@ int runNear(const std::vector<std::string>& args) {
     Output output;
     output.json = options.json;
     std::vector<Found> found;
+    std::vector<std::uint64_t> hundredths;
     auto query = [&](std::string_view centreText, std::string_view radiusText) {
         std::string name = std::string(centreText) + " " + std::string(radiusText);
         Centre centre{};
@@ -633,7 +651,24 @@ int runNear(const std::vector<std::string>& args) {
             return false;
         }
         near(file, centre, *radius / (options.km ? EarthRadiusKm : EarthRadiusMiles), options.limit, found);
-        for (const Found& f : found) output.row(f.zip, f.angle(), options.km);
+        if (output.json) {
+            for (const Found& f : found) output.row(f.zip, f.angle(), options.km);
+        } else {
+            // The distances first, in a loop of their own whose square roots
+            // overlap, then the rows, each written straight into the buffer.
+            hundredths.resize(found.size());
+            for (std::size_t k = 0; k < found.size(); ++k)
+                hundredths[k] = Output::hundredths(found[k].angle(), options.km);
+            output.room(found.size() * 20);
+            char* at = output.text.data() + output.used;
+            for (std::size_t k = 0; k < found.size(); ++k) {
+                at = Output::zipDigits(at, found[k].zip);
+                *at++ = ',';
+                at = Output::hundredthsDigits(at, hundredths[k]);
+                *at++ = '\n';
+            }
+            output.used = static_cast<std::size_t>(at - output.text.data());
+        }
         output.maybeFlush();
         if (found.empty()) fail(name, std::string("no ZIP code within that many ") + (options.km ? "kilometres" : "miles"));
         return !found.empty();
