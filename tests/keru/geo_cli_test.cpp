@@ -174,6 +174,14 @@ TEST_F(GeoCli, DistanceInMilesAndKilometresSinglyAndInABatch) {
          "keru: 00601: has no coordinates\nkeru: 12345: no such ZIP code in keru.geo\nkeru: 90210: needs two ZIP "
          "codes\nkeru: 9021x: not a five-digit ZIP code\n",
          1},
+        // Lines of the quick pair's length whose bytes are next to the
+        // digits, or a newline where the split is; the last line has none.
+        {{"distance", "-"},
+         "9021/ 10001\n90210 1000:\n90210\n10001\n90210,10001\n\xb0\xb0\xb0\xb0\xb0 10001\n90210 10001",
+         "90210,10001,2453.32\n90210,10001,2453.32\n",
+         "keru: 9021/: not a five-digit ZIP code\nkeru: 1000:: not a five-digit ZIP code\nkeru: 90210: needs two ZIP "
+         "codes\nkeru: 10001: needs two ZIP codes\nkeru: \\xb0\\xb0\\xb0\\xb0\\xb0: not a five-digit ZIP code\n",
+         1},
     };
     for (const Case& c : cases) {
         test::Run run = runKeru(c.args, dir, c.input);

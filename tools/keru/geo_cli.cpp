@@ -169,19 +169,36 @@ struct Output {
         at = pair(at, zip / 100 % 100);
         return pair(at, zip % 100);
     }
-    static char* distanceDigits(char* at, double angle, bool km) {
+    static std::uint64_t hundredths(double angle, bool km) {
         // Through a signed conversion, which is one instruction; no distance
         // on the earth comes near its limit.
-        auto hundredths = static_cast<std::uint64_t>(
+        return static_cast<std::uint64_t>(
             static_cast<std::int64_t>(angle * (km ? EarthRadiusKm : EarthRadiusMiles) * 100 + 0.5));
+    }
+    static char* distanceDigits(char* at, double angle, bool km) { return hundredthsDigits(at, hundredths(angle, km)); }
+    // WHOLE.HH: the whole part by pairs of digits, as no distance on the
+    // earth has more than five; a loop for any larger value.
+    static char* hundredthsDigits(char* at, std::uint64_t hundredths) {
         std::uint64_t whole = hundredths / 100;
-        char digits[24];
-        int n = 0;
-        do {
-            digits[n++] = static_cast<char>('0' + whole % 10);
-            whole /= 10;
-        } while (whole > 0);
-        while (n > 0) *at++ = digits[--n];
+        if (whole < 10) {
+            *at++ = static_cast<char>('0' + whole);
+        } else if (whole < 100) {
+            at = pair(at, whole);
+        } else if (whole < 1000) {
+            *at++ = static_cast<char>('0' + whole / 100);
+            at = pair(at, whole % 100);
+        } else if (whole < 10000) {
+            at = pair(at, whole / 100);
+            at = pair(at, whole % 100);
+        } else {
+            char digits[24];
+            int n = 0;
+            do {
+                digits[n++] = static_cast<char>('0' + whole % 10);
+                whole /= 10;
+            } while (whole > 0);
+            while (n > 0) *at++ = digits[--n];
+        }
         *at++ = '.';
         return pair(at, hundredths % 100);
     }
@@ -203,8 +220,15 @@ std::string_view trimmed(std::string_view text) {
 // whatever arrives. each gives false for a query that failed.
 // Before each read, which may wait, beforeRead writes the rows and
 // messages so far, so that a person typing queries sees each answer.
-template <typename BeforeRead, typename Each>
-bool forEachInputLine(BeforeRead beforeRead, Each each) {
+//
+// quick, if given, is offered each line that is exactly QuickLine bytes
+// before its newline, as a pointer to them, before any search for the
+// newline or trimming; it gives true for a line it has taken whole.
+constexpr std::size_t QuickLine = 11;
+constexpr auto NoQuick = [](const char*) { return false; };
+
+template <typename BeforeRead, typename Each, typename Quick = decltype(NoQuick)>
+bool forEachInputLine(BeforeRead beforeRead, Each each, Quick quick = NoQuick) {
     std::vector<char> buffer(1 << 16);
     std::size_t held = 0;
     bool allFound = true, skipping = false;
@@ -216,6 +240,9 @@ bool forEachInputLine(BeforeRead beforeRead, Each each) {
         held += end ? 0 : static_cast<std::size_t>(n);
         std::size_t start = 0;
         for (;;) {
+            if (!skipping)
+                while (held - start > QuickLine && buffer[start + QuickLine] == '\n' && quick(buffer.data() + start))
+                    start += QuickLine + 1;
             auto* newline = static_cast<char*>(std::memchr(buffer.data() + start, '\n', held - start));
             if (!newline && !end) break;
             std::size_t stop = newline ? static_cast<std::size_t>(newline - buffer.data()) : held;
@@ -243,6 +270,20 @@ bool forEachInputLine(BeforeRead beforeRead, Each each) {
 
 bool isZip(std::string_view text) {
     return text.size() == 5 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether the five bytes at text are digits, and their value: the test is
+// on all five at once, a byte being a digit when its high half is 3 and
+// adding 6 does not carry out of its low half.
+bool fiveDigits(const char* text, std::uint32_t& value) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text, 5);  // little-endian: the first digit lowest
+    constexpr std::uint64_t High = 0xF0F0F0F0F0, Zeros = 0x3030303030, Sixes = 0x0606060606;
+    if ((word & High) != Zeros || ((word + Sixes) & High) != Zeros) return false;
+    std::uint64_t d = word - Zeros;
+    auto digit = [d](int k) { return static_cast<std::uint32_t>((d >> (8 * k)) & 0xff); };
+    value = digit(0) * 10000 + digit(1) * 1000 + digit(2) * 100 + digit(3) * 10 + digit(4);
+    return true;
 }
 
 std::uint32_t zipValue(std::string_view text) {
@@ -508,6 +549,7 @@ int runDistance(const std::vector<std::string>& args) {
     // any other line.
     struct Pending {
         std::uint32_t a, b;
+        char line[QuickLine];  // the line itself: its digits are the row's
     };
     constexpr std::size_t Block = 16;
     std::array<Pending, Block> block{};
@@ -530,11 +572,10 @@ int runDistance(const std::vector<std::string>& args) {
             }
             output.room(48);
             char* at = output.text.data() + output.used;
-            at = Output::zipDigits(at, p.a);
-            *at++ = ',';
-            at = Output::zipDigits(at, p.b);
-            *at++ = ',';
-            at = Output::distanceDigits(at, angles[k], options.km);
+            std::memcpy(at, p.line, QuickLine);
+            at[5] = ',';
+            at[QuickLine] = ',';
+            at = Output::distanceDigits(at + QuickLine + 1, angles[k], options.km);
             *at++ = '\n';
             output.used = static_cast<std::size_t>(at - output.text.data());
         }
@@ -543,17 +584,14 @@ int runDistance(const std::vector<std::string>& args) {
     };
     auto quickPair = [&](std::string_view line) {
         if (line.size() != 11 || (line[5] != ' ' && line[5] != ',') || !byZip.at || output.json) return false;
-        std::uint32_t a = 0, b = 0, notDigit = 0;
-        for (int k = 0; k < 5; ++k) {
-            auto p = static_cast<std::uint32_t>(line[k] - '0'), q = static_cast<std::uint32_t>(line[6 + k] - '0');
-            notDigit |= (p > 9) | (q > 9);
-            a = a * 10 + p;
-            b = b * 10 + q;
-        }
-        if (notDigit) return false;
+        std::uint32_t a = 0, b = 0;
+        if (!fiveDigits(line.data(), a) || !fiveDigits(line.data() + 6, b)) return false;
         __builtin_prefetch(&byZip.at[a]);
         __builtin_prefetch(&byZip.at[b]);
-        block[waiting++] = {a, b};
+        Pending& p = block[waiting++];
+        p.a = a;
+        p.b = b;
+        std::memcpy(p.line, line.data(), QuickLine);
         if (waiting == Block) drain();
         return true;
     };
@@ -574,7 +612,7 @@ int runDistance(const std::vector<std::string>& args) {
                 return false;
             }
             return pair(line.substr(0, split), trimmed(line.substr(split + 1)));
-        });
+        }, [&](const char* line) { return quickPair({line, QuickLine}); });
         drain();
         allFound = allFound && blockFound;
     } else {
@@ -623,6 +661,7 @@ int runNear(const std::vector<std::string>& args) {
     Output output;
     output.json = options.json;
     std::vector<Found> found;
+    std::vector<std::uint64_t> hundredths;
     auto query = [&](std::string_view centreText, std::string_view radiusText) {
         std::string name = std::string(centreText) + " " + std::string(radiusText);
         Centre centre{};
@@ -633,7 +672,24 @@ int runNear(const std::vector<std::string>& args) {
             return false;
         }
         near(file, centre, *radius / (options.km ? EarthRadiusKm : EarthRadiusMiles), options.limit, found);
-        for (const Found& f : found) output.row(f.zip, f.angle(), options.km);
+        if (output.json) {
+            for (const Found& f : found) output.row(f.zip, f.angle(), options.km);
+        } else {
+            // The distances first, in a loop of their own whose square roots
+            // overlap, then the rows, each written straight into the buffer.
+            hundredths.resize(found.size());
+            for (std::size_t k = 0; k < found.size(); ++k)
+                hundredths[k] = Output::hundredths(found[k].angle(), options.km);
+            output.room(found.size() * 20);
+            char* at = output.text.data() + output.used;
+            for (std::size_t k = 0; k < found.size(); ++k) {
+                at = Output::zipDigits(at, found[k].zip);
+                *at++ = ',';
+                at = Output::hundredthsDigits(at, hundredths[k]);
+                *at++ = '\n';
+            }
+            output.used = static_cast<std::size_t>(at - output.text.data());
+        }
         output.maybeFlush();
         if (found.empty()) fail(name, std::string("no ZIP code within that many ") + (options.km ? "kilometres" : "miles"));
         return !found.empty();

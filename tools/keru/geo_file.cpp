@@ -44,17 +44,6 @@ Vector unitVector(std::int32_t latitude, std::int32_t longitude) {
             scaled(std::sin(phi))};
 }
 
-double angleOfChord(std::uint64_t chordSquared) {
-    double half = std::sqrt(static_cast<double>(chordSquared)) / (2 * UnitScale);
-    if (half >= 0.05) return 2 * std::asin(std::min(half, 1.0));
-    // The series of asin to x^11: below 0.05 (about 400 miles) the next term
-    // is under a rounding step, and it costs a fraction of asin itself.
-    double x2 = half * half;
-    double series =
-        1 + x2 * (1.0 / 6 + x2 * (3.0 / 40 + x2 * (5.0 / 112 + x2 * (35.0 / 1152 + x2 * (63.0 / 2816)))));
-    return 2 * half * series;
-}
-
 std::uint32_t cellKey(std::int32_t latitude, std::int32_t longitude) {
     std::int32_t row = std::min((latitude + 90 * Microdegrees) / CellMicrodegrees, GridRows - 1);
     std::int32_t column = (longitude + 180 * Microdegrees) / CellMicrodegrees % GridColumns;

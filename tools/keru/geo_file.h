@@ -6,6 +6,8 @@
 // only the cells near its centre.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -49,17 +51,29 @@ Vector unitVector(std::int32_t latitude, std::int32_t longitude);
 // The squared chord between two points, in the vectors' units: exact, since
 // three squares of differences up to 2^27 fit 64 bits. Distances compare as
 // their chords do, so searches order and compare by it without any trig.
+// A difference of two 32-bit components never overflows 64 bits, nor does
+// its square, so the signed arithmetic needs no branch.
 inline std::uint64_t chordSquared(const Vector& a, const Vector& b) {
     auto square = [](std::int32_t p, std::int32_t q) {
-        auto d = static_cast<std::uint64_t>(p > q ? static_cast<std::int64_t>(p) - q : static_cast<std::int64_t>(q) - p);
-        return d * d;
+        std::int64_t d = static_cast<std::int64_t>(p) - q;
+        return static_cast<std::uint64_t>(d * d);
     };
     return square(a.x, b.x) + square(a.y, b.y) + square(a.z, b.z);
 }
 
 // The great-circle angle in radians of a squared chord, 2 asin(chord / 2):
-// the same value as the haversine formula gives.
-double angleOfChord(std::uint64_t chordSquared);
+// the same value as the haversine formula gives. Inline, so that a loop over
+// many chords overlaps their square roots instead of waiting on each call.
+inline double angleOfChord(std::uint64_t chordSquared) {
+    double half = std::sqrt(static_cast<double>(chordSquared)) / (2 * UnitScale);
+    if (half >= 0.05) return 2 * std::asin(std::min(half, 1.0));
+    // The series of asin to x^11: below 0.05 (about 400 miles) the next term
+    // is under a rounding step, and it costs a fraction of asin itself.
+    double x2 = half * half;
+    double series =
+        1 + x2 * (1.0 / 6 + x2 * (3.0 / 40 + x2 * (5.0 / 112 + x2 * (35.0 / 1152 + x2 * (63.0 / 2816)))));
+    return 2 * half * series;
+}
 
 inline double angleBetween(const Vector& a, const Vector& b) { return angleOfChord(chordSquared(a, b)); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace keru::geo {
@@ -78,6 +79,55 @@ void forEachRun(const File& file, const Centre& centre, double cap, Visit visit)
     }
 }
 
+// Sorts keys (chord << ZipBits | zip, every chord at most bound) ascending.
+// Points spread over a disc have squared chords spread about evenly up to
+// the bound, so the keys are first dealt into as many buckets as there are
+// keys by their chord, which needs no comparison, and an insertion sort
+// then only orders each bucket's few keys: a comparison sort would
+// mispredict about every other comparison, and on a few hundred keys that
+// costs more than the work. Where the points crowd into a few buckets the
+// insertion sort would take long, and std::sort does it instead.
+void sortKeys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& spare, std::uint64_t bound) {
+    constexpr std::size_t MaxBucket = 32;
+    std::size_t n = keys.size();
+    if (n < 32) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    static std::vector<std::uint32_t> starts;
+    starts.assign(n + 1, 0);
+    // Rounding may move a key a bucket either way, but the same chord always
+    // lands in the same bucket and a larger one never in an earlier bucket,
+    // so the buckets are in order.
+    double scale = static_cast<double>(n) / (static_cast<double>(bound) + 1);
+    auto bucket = [&](std::uint64_t key) {
+        auto b = static_cast<std::size_t>(static_cast<double>(key >> ZipBits) * scale);
+        return b < n ? b : n - 1;
+    };
+    for (std::uint64_t key : keys) ++starts[bucket(key) + 1];
+    std::uint32_t largest = 0;
+    for (std::size_t b = 1; b <= n; ++b) {
+        largest = std::max(largest, starts[b]);
+        starts[b] += starts[b - 1];
+    }
+    if (largest > MaxBucket) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    spare.resize(n);
+    for (std::uint64_t key : keys) spare[starts[bucket(key)]++] = key;
+    keys.swap(spare);
+    for (std::size_t k = 1; k < n; ++k) {
+        std::uint64_t key = keys[k];
+        std::size_t at = k;
+        while (at > 0 && keys[at - 1] > key) {
+            keys[at] = keys[at - 1];
+            --at;
+        }
+        keys[at] = key;
+    }
+}
+
 // The record at point p, or false (marking the file damaged) if it names none.
 bool pointRecord(const File& file, std::uint32_t p, Record& record) {
     std::uint32_t index = file.pointAt(p);
@@ -119,17 +169,18 @@ void near(const File& file, const Centre& centre, double radius, std::size_t lim
     out.clear();
     if (!(radius >= 0)) return;
     std::uint64_t bound = chordLimit(radius);
-    forEachRun(file, centre, radius + CapMargin, [&](std::uint32_t first, std::uint32_t end) {
-        Record record;
-        for (std::uint32_t p = first; p < end; ++p) {
-            if (!pointRecord(file, p, record)) continue;
-            std::uint64_t chord = chordSquared(record.at, centre.at);
-            if (chord <= bound) out.push_back({chord, record.zip});
-        }
-    });
-    auto order = [](const Found& a, const Found& b) { return nearer(a, b); };
-    std::size_t kept = std::min(limit, out.size());
+    double cap = radius + CapMargin;
     if (bound >= SortKeyLimit) {
+        forEachRun(file, centre, cap, [&](std::uint32_t first, std::uint32_t end) {
+            Record record;
+            for (std::uint32_t p = first; p < end; ++p) {
+                if (!pointRecord(file, p, record)) continue;
+                std::uint64_t chord = chordSquared(record.at, centre.at);
+                if (chord <= bound) out.push_back({chord, record.zip});
+            }
+        });
+        auto order = [](const Found& a, const Found& b) { return nearer(a, b); };
+        std::size_t kept = std::min(limit, out.size());
         if (kept < out.size())
             std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(kept), out.end(), order);
         else
@@ -139,13 +190,28 @@ void near(const File& file, const Centre& centre, double radius, std::size_t lim
     }
     // Up to several hundred miles chord and ZIP code fit one 64-bit key that
     // orders as nearer does, and sorting plain integers is much the faster.
-    static std::vector<std::uint64_t> keys;
-    keys.resize(out.size());
-    for (std::size_t k = 0; k < out.size(); ++k) keys[k] = out[k].chord << ZipBits | out[k].zip;
-    if (kept < keys.size())
+    // The keys are collected straight from the points: only the kept ones
+    // become Found.
+    // Every point's key is written and only those within the bound are
+    // counted, so that whether a point is in costs no mispredicted branch.
+    static std::vector<std::uint64_t> keys, spare;
+    std::size_t count = 0;
+    forEachRun(file, centre, cap, [&](std::uint32_t first, std::uint32_t end) {
+        keys.resize(count + (end - first));
+        Record record;
+        for (std::uint32_t p = first; p < end; ++p) {
+            if (!pointRecord(file, p, record)) continue;
+            std::uint64_t chord = chordSquared(record.at, centre.at);
+            keys[count] = chord << ZipBits | record.zip;
+            count += chord <= bound ? 1 : 0;
+        }
+    });
+    keys.resize(count);
+    std::size_t kept = std::min(limit, keys.size());
+    if (kept < keys.size() && kept < keys.size() / 8)
         std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(kept), keys.end());
     else
-        std::sort(keys.begin(), keys.end());
+        sortKeys(keys, spare, bound);
     out.resize(kept);
     for (std::size_t k = 0; k < kept; ++k) out[k] = {keys[k] >> ZipBits, static_cast<std::uint32_t>(keys[k] & ((1u << ZipBits) - 1))};
 }
