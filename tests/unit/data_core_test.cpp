@@ -189,6 +189,51 @@ TEST_F(DataCore, SearchesInPlaceFindWhatSearchesOfCopiedRecordsFind) {
     }
 }
 
+// Keys that agree with a record (some with bytes no list holds) for a long way and then differ at each
+// byte in turn, by a small letter, a byte past 127, a zero or a byte beside
+// 'a' and 'z': the search in place compares eight bytes at a time and must
+// order every one of them as the record-by-record search does.
+TEST_F(DataCore, CitySearchInPlaceOrdersLongSharedPrefixesAsCopiedRecordsDo) {
+    std::vector<fixture::City> cities;
+    for (const char* name : {"SAN", "SAN ANTONIO", "SAN ANTONIO HEIGHTS", "SAN ANTONIOZ", "SANTA", "SANTA CLARA",
+                             "SANTA CLARITA", "SANTA CLARITAS", "SANTA CRUZ", "SANTEE", "SANTO", "SANTOS",
+                             // bytes a damaged file may hold, which folding must leave alone or fold
+                             "SANTOS\xE1\xFA", "SANTOS`{", "SANTOSa\x9A", "SANTOSzz\x7F"})
+        cities.push_back({"CA", name, 1});
+    load({{100, 199, 1}}, cities);
+    const DataReader inPlace = memoryReader(file.bytes);
+    RecordingFile copied{file.bytes, memoryReader(file.bytes), {}};
+    const DataReader copying{recordRead, &copied};
+    const std::uint8_t odd[] = {0, '@', 'A', 'Z', '[', '`', 'a', 'z', '{', ' ', 0x7F, 0x80, 0xC9, 0xFF};
+    const std::int32_t firstRecord = cityRecordOffset(shape.zipRecordCount, 1);
+    for (std::int32_t j = 0; j < shape.cityRecordCount; ++j) {
+        const char* record = image.data() + firstRecord + j * CityRecordBytes;
+        for (std::int16_t length = 0; length <= CityRecordBytes; ++length) {
+            for (std::int16_t at = -1; at < length; ++at) {
+                for (std::uint8_t byte : odd) {
+                    char key[CityRecordBytes + 1] = {};
+                    std::memcpy(key, record, static_cast<std::size_t>(length));
+                    if (at >= 0) key[at] = static_cast<char>(byte);
+                    // A copy in small letters, as a user types it.
+                    if (byte == 'a')
+                        for (std::int16_t k = 0; k < length; ++k)
+                            if (key[k] >= 'A' && key[k] <= 'Z' && k != at) key[k] = static_cast<char>(key[k] + 32);
+                    std::int32_t probeA = 0, probeB = 0, matchA = 0, matchB = 0;
+                    CityKey recordA{}, recordB{};
+                    Code zipA{}, zipB{};
+                    ASSERT_EQ(searchCities(inPlace, shape, key, length, probeA, matchA, recordA, zipA),
+                              searchCities(copying, shape, key, length, probeB, matchB, recordB, zipB))
+                        << j << " " << length << " " << at << " " << int{byte};
+                    ASSERT_EQ(probeA, probeB);
+                    ASSERT_EQ(matchA, matchB);
+                    ASSERT_EQ(recordA, recordB);
+                    if (at < 0) break;  // the record's own bytes: once
+                }
+            }
+        }
+    }
+}
+
 TEST_F(DataCore, FaultsComeBackAsText) {
     const std::string valid = fixture::dataFileBytes({{100, 199, 1}}, {{"AA", "ONE", 1}});
     struct Case {

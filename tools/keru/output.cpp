@@ -272,6 +272,31 @@ std::size_t longRowsMissing() { return longMissing; }
 
 const char* csvHeader() { return longFile ? "zip,city,state,county,latitude,longitude" : "zip,city,state"; }
 
+namespace {
+
+// Whether a city record's state and name are all printable ASCII with no
+// comma or quote: a CSV row then holds them as they are. Eight
+// bytes at a time (the last eight overlapping); never true for a key that
+// holds any other byte.
+bool plainInCsv(const char* cityRecord) {
+    static_assert(havrel::CityKeyBytes >= 8 && havrel::CityKeyBytes <= 24, "a key is two or three words");
+    constexpr std::uint64_t Ones = 0x0101010101010101;
+    constexpr std::uint64_t Highs = 0x8080808080808080;
+    auto anyZero = [](std::uint64_t word) { return (word - Ones) & ~word & Highs; };
+    auto bad = [&](std::size_t at) {
+        std::uint64_t word;
+        std::memcpy(&word, cityRecord + at, sizeof word);
+        const std::uint64_t below = (word - Ones * 0x20) & ~word & Highs;  // a byte under 0x20
+        const std::uint64_t above = ((word + Ones * (127 - 0x7E)) | word) & Highs;  // a byte over 0x7E
+        return below | above | anyZero(word ^ (Ones * ',')) | anyZero(word ^ (Ones * '"'));
+    };
+    std::uint64_t any = bad(havrel::CityKeyBytes - 8);
+    for (std::size_t at = 0; at + 8 <= havrel::CityKeyBytes; at += 8) any |= bad(at);
+    return any == 0;
+}
+
+}  // namespace
+
 void putRecord(Output& out, std::int32_t zip, const char* cityRecord) {
     std::size_t nameLength = havrel::CityNameBytes;
     while (nameLength > 0 && cityRecord[havrel::CityStateBytes + nameLength - 1] == ' ') --nameLength;
@@ -290,6 +315,20 @@ void putRecord(Output& out, std::int32_t zip, const char* cityRecord) {
         at += 5;
     };
     const bool json = options.json;
+    if (!json && !longFile && plainInCsv(cityRecord)) {
+        // The common row: ZIP,NAME,ST and its line end, every piece copied
+        // at its full width and the row's length counted after.
+        addZip();
+        *at++ = ',';
+        std::memcpy(at, cityRecord + havrel::CityStateBytes, havrel::CityNameBytes);
+        at += nameLength;
+        *at++ = ',';
+        std::memcpy(at, cityRecord, havrel::CityStateBytes);
+        at += havrel::CityStateBytes;
+        *at++ = '\n';
+        put(out, std::string_view(row.data(), static_cast<std::size_t>(at - row.data())));
+        return;
+    }
     if (json) {
         add("{\"zip\":\"");
         addZip();
