@@ -75,21 +75,27 @@ void setUpStyles() {
 
 // ---- Presenting the cell memory ------------------------------------------
 
-// Adds one cell to the frame if it differs from what was last shown; true
-// if it did.
-bool drawCell(int column, int row) {
+// A run of unchanged cells this short between two changed ones on a row is
+// sent again rather than jumped over: fewer bytes than a cursor move, and a
+// text such as a city's name reaches the terminal whole.
+constexpr int ShortGap = 4;
+
+// Adds one cell to the frame if it differs from what was last shown, or
+// always when again; true if it differed.
+bool drawCell(int column, int row, bool again = false) {
     std::uint8_t character = cellCharacter(column, row);
     std::uint8_t attribute = cellAttribute(column, row);
     std::uint32_t& shown = shownCells[(row - 1) * ScreenColumns + (column - 1)];
     std::uint32_t now = static_cast<std::uint32_t>(character) << 8 | attribute;
-    if (shown == now) return false;
+    if (shown == now && !again) return false;
+    bool differs = shown != now;
     shown = now;
     if (blankStyles[attribute]) character = ' ';
     int y = top + row - 1;
     int x = left + column - 1;
     if (unicode) {
         frames::cell(y, x, attribute, cp437ToUnicode(character));
-        return true;
+        return differs;
     }
     AsciiGlyph glyph = cp437ToAscii(character);
     if (glyph.lineDrawing != '\0') {
@@ -98,11 +104,31 @@ bool drawCell(int column, int row) {
         // ours reads better.
         if (line & A_ALTCHARSET) {
             frames::asciiCell(y, x, attribute, static_cast<char>(line & A_CHARTEXT), true);
-            return true;
+            return differs;
         }
     }
     frames::asciiCell(y, x, attribute, glyph.ascii, false);
-    return true;
+    return differs;
+}
+
+bool differsFromShown(int column, int row) {
+    std::uint32_t now = static_cast<std::uint32_t>(cellCharacter(column, row)) << 8 | cellAttribute(column, row);
+    return shownCells[(row - 1) * ScreenColumns + (column - 1)] != now;
+}
+
+// Adds the row's changed cells, and the short gaps between them.
+bool drawRow(int row) {
+    bool changed = false;
+    int lastDrawn = -ScreenColumns;
+    for (int column = 1; column <= ScreenColumns; ++column) {
+        if (!differsFromShown(column, row)) continue;
+        if (column - lastDrawn - 1 <= ShortGap)
+            for (int gap = lastDrawn + 1; gap < column; ++gap) drawCell(gap, row, true);
+        drawCell(column, row);
+        lastDrawn = column;
+        changed = true;
+    }
+    return changed;
 }
 
 void drawSizeNotice() {
@@ -150,7 +176,7 @@ void present() {
         frames::begin(shownRow, shownColumn);
         for (int row = 1; row <= ScreenRows; ++row) {
             if (!(rows & (1u << (row - 1)))) continue;
-            for (int column = 1; column <= ScreenColumns; ++column) changed |= drawCell(column, row);
+            changed |= drawRow(row);
         }
         int column = left + cursorColumn() - 1;
         int row = top + cursorRow() - 1;
