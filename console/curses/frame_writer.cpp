@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 
 #include "console/curses/curses_wide.h"
 #include <term.h>
@@ -36,8 +37,19 @@ int addByte(int c) {
 
 // A terminfo string through tputs, so that its padding is honoured rather
 // than sent as text.
+// A string without padding, as nearly all are on today's terminals, is
+// copied as it is: tputs hands over one byte a call.
 void addString(const char* text) {
-    if (text) tputs(text, 1, addByte);
+    if (!text) return;
+    if (std::strstr(text, "$<")) {
+        tputs(text, 1, addByte);
+        return;
+    }
+    std::size_t length = std::strlen(text);
+    if (used + length > frame.size()) flush();
+    if (length > frame.size()) return;
+    std::memcpy(frame.data() + used, text, length);
+    used += length;
 }
 
 const char* capability(const char* name) {
