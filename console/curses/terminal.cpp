@@ -78,7 +78,7 @@ void setUpStyles() {
 // A run of unchanged cells this short between two changed ones on a row is
 // sent again rather than jumped over: fewer bytes than a cursor move, and a
 // text such as a city's name reaches the terminal whole.
-constexpr int ShortGap = 4;
+constexpr int ShortGap = 8;
 
 // Adds one cell to the frame if it differs from what was last shown, or
 // always when again; true if it differed.
