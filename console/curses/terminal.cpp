@@ -18,6 +18,7 @@
 #include "console/colour_policy.h"
 #include "console/cp437.h"
 #include "console/curses/curses_wide.h"
+#include "console/curses/frame_writer.h"
 #include "console/curses/key_reader.h"
 #include "console/curses/mouse_adapter.h"
 #include "console/curses/terminal_type.h"
@@ -56,63 +57,78 @@ void forgetShownCells() { shownCells.fill(NotShown); }
 
 // ---- Colours ------------------------------------------------------------
 
-// How one attribute byte is drawn: curses attributes, colour pair, and
-// whether the character is hidden.
-struct CellStyle {
-    attr_t attributes = A_NORMAL;
-    short pair = 0;
-    bool blank = false;
-};
-std::array<CellStyle, 256> styles{};
+// Whether a cell's character is hidden, per attribute byte; the rest of
+// its look is the frame writer's.
+std::array<bool, 256> blankStyles{};
 
 void setUpStyles() {
     Palette palette = Palette::Monochrome;
     if (colourWanted(std::getenv("NO_COLOR")) && has_colors() && start_color() == OK)
         palette = choosePalette(COLORS, COLOR_PAIRS);
+    frames::setUp(palette != Palette::Monochrome);
     for (int attribute = 0; attribute < 256; ++attribute) {
         CellLook look = cellLook(palette, static_cast<std::uint8_t>(attribute), COLOR_PAIRS);
-        CellStyle& style = styles[attribute];
-        style.attributes = (look.bold ? A_BOLD : A_NORMAL) | (look.dim ? A_DIM : A_NORMAL) |
-                           (look.underline ? A_UNDERLINE : A_NORMAL) | (look.reverse ? A_REVERSE : A_NORMAL);
-        style.pair = look.pair;
-        style.blank = look.blank;
-        if (look.pair != 0) init_pair(look.pair, look.ink, look.paper);
+        blankStyles[attribute] = look.blank;
+        frames::defineLook(static_cast<std::uint8_t>(attribute), look);
     }
 }
 
 // ---- Presenting the cell memory ------------------------------------------
 
-// Hands one cell to curses if it differs from what curses was last given;
-// true if it did.
-bool drawCell(int column, int row) {
+// A run of unchanged cells this short between two changed ones on a row is
+// sent again rather than jumped over: fewer bytes than a cursor move, and a
+// text such as a city's name reaches the terminal whole.
+constexpr int ShortGap = 8;
+
+// Adds one cell to the frame if it differs from what was last shown, or
+// always when again; true if it differed.
+bool drawCell(int column, int row, bool again = false) {
     std::uint8_t character = cellCharacter(column, row);
     std::uint8_t attribute = cellAttribute(column, row);
     std::uint32_t& shown = shownCells[(row - 1) * ScreenColumns + (column - 1)];
     std::uint32_t now = static_cast<std::uint32_t>(character) << 8 | attribute;
-    if (shown == now) return false;
+    if (shown == now && !again) return false;
+    bool differs = shown != now;
     shown = now;
-    const CellStyle& style = styles[attribute];
-    if (style.blank) character = ' ';
+    if (blankStyles[attribute]) character = ' ';
     int y = top + row - 1;
     int x = left + column - 1;
-    // The bottom right cell of a terminal reports ERR though it is drawn.
     if (unicode) {
-        wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(character)), L'\0'};
-        cchar_t cell;
-        setcchar(&cell, text, style.attributes, style.pair, nullptr);
-        mvadd_wch(y, x, &cell);
-        return true;
+        frames::cell(y, x, attribute, cp437ToUnicode(character));
+        return differs;
     }
     AsciiGlyph glyph = cp437ToAscii(character);
-    chtype drawn = static_cast<unsigned char>(glyph.ascii);
     if (glyph.lineDrawing != '\0') {
         chtype line = NCURSES_ACS(glyph.lineDrawing);
         // Without line drawing curses maps the letter to its own ASCII guess;
         // ours reads better.
-        if (line & A_ALTCHARSET) drawn = line;
+        if (line & A_ALTCHARSET) {
+            frames::asciiCell(y, x, attribute, static_cast<char>(line & A_CHARTEXT), true);
+            return differs;
+        }
     }
-    mvaddch(y, x, drawn | style.attributes | COLOR_PAIR(style.pair));
-    return true;
+    frames::asciiCell(y, x, attribute, glyph.ascii, false);
+    return differs;
+}
+
+bool differsFromShown(int column, int row) {
+    std::uint32_t now = static_cast<std::uint32_t>(cellCharacter(column, row)) << 8 | cellAttribute(column, row);
+    return shownCells[(row - 1) * ScreenColumns + (column - 1)] != now;
+}
+
+// Adds the row's changed cells, and the short gaps between them.
+bool drawRow(int row) {
+    bool changed = false;
+    int lastDrawn = -ScreenColumns;
+    for (int column = 1; column <= ScreenColumns; ++column) {
+        if (!differsFromShown(column, row)) continue;
+        if (column - lastDrawn - 1 <= ShortGap)
+            for (int gap = lastDrawn + 1; gap < column; ++gap) drawCell(gap, row, true);
+        drawCell(column, row);
+        lastDrawn = column;
+        changed = true;
+    }
+    return changed;
 }
 
 void drawSizeNotice() {
@@ -132,15 +148,21 @@ void layOut() {
     left = fits ? (COLS - ScreenColumns) / 2 : 0;
     top = fits ? (LINES - ScreenRows) / 2 : 0;
     setMouseOrigin(left, top);
+    // Curses clears the screen (and draws the notice): its idea of the
+    // screen is then blank, or the notice, and the frames written after it
+    // are never given to it, so it has nothing of its own to redraw later.
     erase();
     forgetShownCells();
     curs_set(fits ? 1 : 0);
     if (!fits) drawSizeNotice();
+    move(0, 0);
+    clearok(curscr, TRUE);
+    refresh();
+    shownColumn = shownRow = 0;
 }
 
-// Draws the cells changed since the last call and puts the terminal's
-// cursor on the console's; curses sends only the cells that differ from the
-// terminal's.
+// Writes the cells changed since the last call, and puts the terminal's
+// cursor on the console's, as one frame in one write().
 void present() {
     std::uint32_t rows = takeDirtyRows();
     bool changed = false;
@@ -151,24 +173,19 @@ void present() {
         changed = true;
     }
     if (fits) {
+        frames::begin(shownRow, shownColumn);
         for (int row = 1; row <= ScreenRows; ++row) {
             if (!(rows & (1u << (row - 1)))) continue;
-            for (int column = 1; column <= ScreenColumns; ++column) changed |= drawCell(column, row);
+            changed |= drawRow(row);
         }
         int column = left + cursorColumn() - 1;
         int row = top + cursorRow() - 1;
         if (column != shownColumn || row != shownRow) changed = true;
         shownColumn = column;
         shownRow = row;
-        // Only when something changed: a move marks the window as changed,
-        // and the next getch would then refresh (compare the whole screen)
-        // although nothing is to be sent.
-        if (changed) move(row, column);
+        frames::end(row, column);
     }
-    if (changed) {
-        refresh();
-        writeCellDump();
-    }
+    if (changed) writeCellDump();
 }
 
 // ---- Input ----------------------------------------------------------------
@@ -275,6 +292,9 @@ void pump(int waitMs) {
         // A button held when Ctrl+Z stopped the form was let go long ago.
         resumed = 0;
         releaseHeldButtons();
+        // Curses has redrawn its own idea of the screen, which holds none
+        // of the frames: all of them again.
+        layoutChanged = true;
     }
     if (gone) endInputForGood();
     if (layoutChanged) present();
@@ -407,6 +427,7 @@ void stopTerminal() {
     if (blank) {
         erase();
         move(0, 0);
+        clearok(curscr, TRUE);  // curses never saw the frames it must clear
         refresh();
     }
     endwin();

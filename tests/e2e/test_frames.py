@@ -1,7 +1,6 @@
-"""Each key's frame reaches the terminal in one write() wherever curses can
-hold it whole: curses sends its output in pieces of its own buffer, (LINES +
-2) x (COLS + 6) bytes, so a frame larger than that (the form redrawn after
-the help page) takes as many writes as it has pieces, and no more.
+"""Each key's frame reaches the terminal in one write(), however large: the
+form redrawn whole after the help page is larger than curses' own output
+buffer, (LINES + 2) x (COLS + 6) bytes, and still leaves in one piece.
 The writes are counted from /proc/PID/io, whose syscw counts every write
 call; the program writes nothing but its frames while it runs."""
 
@@ -34,7 +33,7 @@ class OneWritePerFrame(unittest.TestCase):
         steps = [("0", "type", None), ("0", "type", None), ("5", "type", None), ("0", "type", None),
                  ("1", "type", (14, "HOLTSVILLE", 37)),  # the fifth digit: its echo and the lookup
                  ("F1", "keys", (5, "Havrel Help", 35)),
-                 ("x", "type", (12, "Zip Code:", 27)),  # the whole form again: over one buffer
+                 ("x", "type", (12, "Zip Code:", 27)),  # the whole form again: over curses' buffer
                  ("F10", "keys", None)]
         for key, how, shows in steps:
             calls, written = writes(pid)
@@ -44,10 +43,11 @@ class OneWritePerFrame(unittest.TestCase):
             time.sleep(0.3)  # for the whole frame; nothing else comes
             calls_after, written_after = writes(pid)
             frame_calls, frame_bytes = calls_after - calls, written_after - written
-            pieces = max(1, -(-frame_bytes // CURSES_BUFFER))
             self.assertGreater(frame_bytes, 0, key)
-            self.assertLessEqual(frame_calls, pieces,
-                                 "key %s: %d bytes in %d writes" % (key, frame_bytes, frame_calls))
+            self.assertEqual(frame_calls, 1, "key %s: %d bytes in %d writes" % (key, frame_bytes, frame_calls))
+            if key == "x":
+                # The redraw that curses split: larger than its buffer.
+                self.assertGreater(frame_bytes, CURSES_BUFFER)
         t.keys("Escape")
         self.assertEqual(t.exit_status(), 0)
 
