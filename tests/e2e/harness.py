@@ -270,7 +270,35 @@ save("status", str(code))
 _BUTTON_CODES = {"left": 0, "middle": 1, "right": 2}
 
 
-class Terminal:
+class WrapperFiles:
+    """What the wrapper leaves in self.dir about the program it ran: its exit
+    status, the input it left unread, the terminal modes before and after.
+    For a terminal class with a dir and a wait_for(condition, what)."""
+
+    def _when_there(self, name, what):
+        path = os.path.join(self.dir, name)
+        self.wait_for(lambda: os.path.exists(path), what)
+        with open(path) as f:
+            return f.read()
+
+    def exit_status(self):
+        return int(self._when_there("status", "the program to end"))
+
+    def leftover(self):
+        """The bytes left on the terminal's input after the program ended;
+        needs env HAVREL_E2E_LEFTOVER=1."""
+        return bytes.fromhex(self._when_there("leftover", "the leftover input"))
+
+    def stty(self):
+        """Terminal modes (before, after) the program, as stty -g gives them."""
+        with open(os.path.join(self.dir, "stty.before")) as f:
+            before = f.read()
+        with open(os.path.join(self.dir, "stty.after")) as f:
+            after = f.read()
+        return before, after
+
+
+class Terminal(WrapperFiles):
     """A tmux pane running one command. Use as a context manager."""
 
     _count = 0
@@ -442,28 +470,6 @@ class Terminal:
                         return int(entry)
             return None
         return self.wait_for(child, "the program's process")
-
-    def exit_status(self, timeout=TIMEOUT):
-        path = os.path.join(self.dir, "status")
-        self.wait_for(lambda: os.path.exists(path), "the program to end", timeout)
-        with open(path) as f:
-            return int(f.read())
-
-    def leftover(self):
-        """The bytes left on the terminal's input after the program ended;
-        needs env HAVREL_E2E_LEFTOVER=1."""
-        path = os.path.join(self.dir, "leftover")
-        self.wait_for(lambda: os.path.exists(path), "the leftover input")
-        with open(path) as f:
-            return bytes.fromhex(f.read())
-
-    def stty(self):
-        """Terminal modes (before, after) the program, as stty -g gives them."""
-        with open(os.path.join(self.dir, "stty.before")) as f:
-            before = f.read()
-        with open(os.path.join(self.dir, "stty.after")) as f:
-            after = f.read()
-        return before, after
 
     def modes(self):
         """What the pane's terminal has on: alternate screen, mouse modes,

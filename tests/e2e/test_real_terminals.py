@@ -78,7 +78,7 @@ class Screen:
         return self.frame[4000], self.frame[4001]
 
 
-class Emulator:
+class Emulator(harness.WrapperFiles):
     """One emulator window running havrel in the harness's wrapper."""
 
     def __init__(self, test, display, command, term):
@@ -173,24 +173,6 @@ class Emulator:
     def key(self, name):
         self.xdotool("key", name)
 
-    def status(self):
-        path = os.path.join(self.dir, "status")
-        self.wait_for(lambda: os.path.exists(path), "the program to end")
-        with open(path) as f:
-            return int(f.read())
-
-    def leftover(self):
-        path = os.path.join(self.dir, "leftover")
-        self.wait_for(lambda: os.path.exists(path), "the leftover input")
-        with open(path) as f:
-            return bytes.fromhex(f.read())
-
-    def stty(self):
-        with open(os.path.join(self.dir, "stty.before")) as f:
-            before = f.read()
-        with open(os.path.join(self.dir, "stty.after")) as f:
-            return before, f.read()
-
 
 class RealTerminals(unittest.TestCase):
     @classmethod
@@ -256,7 +238,7 @@ class RealTerminals(unittest.TestCase):
         self.assertEqual(e.screen().text(14, 37, 47), "SCHENECTADY", e.term)
         # Right: the end, the terminal given back, nothing left for the shell.
         e.click(60, 22, 3)
-        self.assertEqual(e.status(), 0, e.term)
+        self.assertEqual(e.exit_status(), 0, e.term)
         self.assertEqual(e.leftover(), b"", e.term)
         before, after = e.stty()
         self.assertEqual(before, after, e.term)
