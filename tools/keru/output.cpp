@@ -32,10 +32,14 @@ Output& standardError() {
     return *err;
 }
 
-bool flush(Output& out) {
+namespace {
+
+// Writes bytes to out's file as they are; false, the fault kept in out, when
+// a write fails (and at once when one has failed before).
+bool writeOut(Output& out, const char* bytes, std::size_t size) {
     std::size_t done = 0;
-    while (!out.failed && done < out.used) {
-        ssize_t n = ::write(out.fd, out.buffer.data() + done, out.used - done);
+    while (!out.failed && done < size) {
+        ssize_t n = ::write(out.fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             out.failed = true;
@@ -44,11 +48,24 @@ bool flush(Output& out) {
         }
         done += static_cast<std::size_t>(n);
     }
+    return !out.failed;
+}
+
+}  // namespace
+
+bool flush(Output& out) {
+    writeOut(out, out.buffer.data(), out.used);
     out.used = 0;
     return !out.failed;
 }
 
+// A piece at least a buffer long goes out as it is, after what is buffered,
+// rather than being copied into the buffer a block at a time.
 void putSlowly(Output& out, std::string_view bytes) {
+    if (bytes.size() >= out.buffer.size()) {
+        if (flush(out)) writeOut(out, bytes.data(), bytes.size());
+        return;
+    }
     while (!bytes.empty()) {
         if (out.used == out.buffer.size() && !flush(out)) return;
         std::size_t n = std::min(bytes.size(), out.buffer.size() - out.used);
