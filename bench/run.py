@@ -935,12 +935,24 @@ def strace_form_rows(build):
     if split:
         note += "; curses' buffer is %s B: " % format(27 * 86, ",") + ", ".join(
             "%s %d writes of %s B" % (kind, n, format(size, ",")) for kind, (n, size) in split.items())
-    ours_lookup = Stat([len(names) for names in lookups], "calls")
+    # The target is the form's reads: a pread for each probe, as the floor
+    # makes, and nothing that seeks or reads otherwise; one open and close a
+    # lookup. The calls that read nothing (the fstat that tells a replaced
+    # file) are counted in the note, not held against it.
+    def reads(names):
+        return sum(1 for name in names if name.startswith("pread"))
+
+    def sound(names):
+        opened = sum(1 for name in names if name.startswith("open"))
+        return (reads(names) == reads(floor_names) and opened == 1 and names.count("close") == 1 and
+                not any(name in ("read", "lseek", "readv", "preadv", "mmap") for name in names))
+
+    ours_lookup = Stat([reads(names) for names in lookups], "preads")
     return [
         Row(label_w, write_stat, "1 (echo)", None, "1 per frame", write_stat.max <= 1, note),
-        Row(label_l, ours_lookup, "%d calls" % len(floor_names), "%.2f×" % (ours_lookup.median / len(floor_names)),
-            "one pread per probe (= floor)", ours_lookup.median <= len(floor_names),
-            "ours: %s; floor: %s" % (summary(lookups[0]), summary(floor_names))),
+        Row(label_l, ours_lookup, "%d preads" % reads(floor_names), "%.2f×" % (ours_lookup.median / reads(floor_names)),
+            "one pread per probe, as the floor", all(sound(names) for names in lookups),
+            "every call, ours: %s; floor: %s" % (summary(lookups[0]), summary(floor_names))),
     ]
 
 
