@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "csv.h"
 #include "geo_build.h"
 #include "geo_file.h"
+#include "geo_rows.h"
 #include "geo_search.h"
 #include "echo.h"
 #include "files.h"
@@ -96,9 +98,7 @@ void damaged(const std::string& path) {
     keru::put(keru::standardError(), "keru: " + name + " is damaged; keru check " + name + " says where\n");
 }
 
-// Output collected in one buffer and written in large pieces; rows of ZIP
-// codes and distances are written digit by digit, since printf's cost for
-// each of thousands of rows would be most of a query's time.
+// Output collected in one buffer and written in large pieces.
 struct Output {
     std::string text;
     std::size_t used = 0;
@@ -143,7 +143,7 @@ struct Output {
         char* at = text.data() + used;
         at = zipDigits(at, zip);
         *at++ = ',';
-        at = distanceDigits(at, angle, km);
+        at = hundredthsDigits(at, hundredths(angle, km));
         *at++ = '\n';
         used = static_cast<std::size_t>(at - text.data());
     }
@@ -153,55 +153,9 @@ struct Output {
     }
     void distance(double angle, bool km) {
         room(32);
-        used = static_cast<std::size_t>(distanceDigits(text.data() + used, angle, km) - text.data());
+        used = static_cast<std::size_t>(hundredthsDigits(text.data() + used, hundredths(angle, km)) - text.data());
     }
 
-    static constexpr char Pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    static char* pair(char* at, std::uint64_t value) {  // value < 100
-        std::memcpy(at, Pairs + 2 * value, 2);
-        return at + 2;
-    }
-    static char* zipDigits(char* at, std::uint32_t zip) {
-        *at++ = static_cast<char>('0' + zip / 10000 % 10);
-        at = pair(at, zip / 100 % 100);
-        return pair(at, zip % 100);
-    }
-    static std::uint64_t hundredths(double angle, bool km) {
-        // Through a signed conversion, which is one instruction; no distance
-        // on the earth comes near its limit.
-        return static_cast<std::uint64_t>(
-            static_cast<std::int64_t>(angle * (km ? EarthRadiusKm : EarthRadiusMiles) * 100 + 0.5));
-    }
-    static char* distanceDigits(char* at, double angle, bool km) { return hundredthsDigits(at, hundredths(angle, km)); }
-    // WHOLE.HH: the whole part by pairs of digits, as no distance on the
-    // earth has more than five; a loop for any larger value.
-    static char* hundredthsDigits(char* at, std::uint64_t hundredths) {
-        std::uint64_t whole = hundredths / 100;
-        if (whole < 10) {
-            *at++ = static_cast<char>('0' + whole);
-        } else if (whole < 100) {
-            at = pair(at, whole);
-        } else if (whole < 1000) {
-            *at++ = static_cast<char>('0' + whole / 100);
-            at = pair(at, whole % 100);
-        } else if (whole < 10000) {
-            at = pair(at, whole / 100);
-            at = pair(at, whole % 100);
-        } else {
-            char digits[24];
-            int n = 0;
-            do {
-                digits[n++] = static_cast<char>('0' + whole % 10);
-                whole /= 10;
-            } while (whole > 0);
-            while (n > 0) *at++ = digits[--n];
-        }
-        *at++ = '.';
-        return pair(at, hundredths % 100);
-    }
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -221,29 +175,32 @@ std::string_view trimmed(std::string_view text) {
 // Before each read, which may wait, beforeRead writes the rows and
 // messages so far, so that a person typing queries sees each answer.
 //
-// quick, if given, is offered each line that is exactly QuickLine bytes
-// before its newline, as a pointer to them, before any search for the
-// newline or trimming; it gives true for a line it has taken whole.
-constexpr std::size_t QuickLine = 11;
-constexpr auto NoQuick = [](const char*) { return false; };
+// bulk, if given, is offered the bytes from the start of a line to the end
+// of what has been read, before any search for a newline or trimming; it
+// answers the whole lines it can take at once and gives where it stopped,
+// which is a line start: the line there, if any, takes the general way.
+// Lines of a batch usually all take the bulk way, in one pass over the
+// buffer. Some bytes after those read are readable, so that it may load a
+// line in one piece.
+constexpr std::size_t Slack = PairLineSlack;
+constexpr auto NoBulk = [](const char* begin, const char*) { return begin; };
 
-template <typename BeforeRead, typename Each, typename Quick = decltype(NoQuick)>
-bool forEachInputLine(BeforeRead beforeRead, Each each, Quick quick = NoQuick) {
-    std::vector<char> buffer(1 << 16);
+template <typename BeforeRead, typename Each, typename Bulk = decltype(NoBulk)>
+bool forEachInputLine(BeforeRead beforeRead, Each each, Bulk bulk = NoBulk) {
+    constexpr std::size_t Size = 1 << 16;
+    std::vector<char> buffer(Size + Slack);
     std::size_t held = 0;
     bool allFound = true, skipping = false;
     for (;;) {
         beforeRead();
-        ssize_t n = ::read(STDIN_FILENO, buffer.data() + held, buffer.size() - held);
+        ssize_t n = ::read(STDIN_FILENO, buffer.data() + held, Size - held);
         if (n < 0 && errno == EINTR) continue;
         bool end = n <= 0;
         held += end ? 0 : static_cast<std::size_t>(n);
         std::size_t start = 0;
         for (;;) {
-            if (!skipping)
-                while (held - start > QuickLine && buffer[start + QuickLine] == '\n' && quick(buffer.data() + start))
-                    start += QuickLine + 1;
-            auto* newline = static_cast<char*>(std::memchr(buffer.data() + start, '\n', held - start));
+            if (!skipping) start = static_cast<std::size_t>(bulk(buffer.data() + start, buffer.data() + held) - buffer.data());
+        auto* newline = static_cast<char*>(std::memchr(buffer.data() + start, '\n', held - start));
             if (!newline && !end) break;
             std::size_t stop = newline ? static_cast<std::size_t>(newline - buffer.data()) : held;
             if (!skipping && stop > start) {
@@ -256,7 +213,7 @@ bool forEachInputLine(BeforeRead beforeRead, Each each, Quick quick = NoQuick) {
         }
         if (end) return allFound;
         held -= std::min(start, held);
-        std::memmove(buffer.data(), buffer.data() + std::min(start, buffer.size()), held);
+        std::memmove(buffer.data(), buffer.data() + std::min(start, Size), held);
         if (held >= MaxLine) {
             if (!skipping) {
                 fail(std::string_view(buffer.data(), keru::MaxEchoed + 1), "line longer than " + std::to_string(MaxLine) + " bytes");
@@ -270,20 +227,6 @@ bool forEachInputLine(BeforeRead beforeRead, Each each, Quick quick = NoQuick) {
 
 bool isZip(std::string_view text) {
     return text.size() == 5 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Whether the five bytes at text are digits, and their value: the test is
-// on all five at once, a byte being a digit when its high half is 3 and
-// adding 6 does not carry out of its low half.
-bool fiveDigits(const char* text, std::uint32_t& value) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text, 5);  // little-endian: the first digit lowest
-    constexpr std::uint64_t High = 0xF0F0F0F0F0, Zeros = 0x3030303030, Sixes = 0x0606060606;
-    if ((word & High) != Zeros || ((word + Sixes) & High) != Zeros) return false;
-    std::uint64_t d = word - Zeros;
-    auto digit = [d](int k) { return static_cast<std::uint32_t>((d >> (8 * k)) & 0xff); };
-    value = digit(0) * 10000 + digit(1) * 1000 + digit(2) * 100 + digit(3) * 10 + digit(4);
-    return true;
 }
 
 std::uint32_t zipValue(std::string_view text) {
@@ -462,28 +405,34 @@ int checkPointOperand(const char* synopsis, std::string_view text, bool orZip) {
 
 namespace {
 
-// The vector of every ZIP code, indexed by the ZIP code, for a batch of
-// distances: 1.2 MB of anonymous memory mapped with its pages filled in by
-// one call, since a page fault for each of its 293 pages, taken one by one
-// (dearly, on a virtual machine), costs more than a short batch's own work.
-// All zero where a ZIP code has no coordinates, which no unit vector is.
-struct ZipTable {
-    static constexpr std::size_t Zips = 100000;
-    static constexpr std::size_t Bytes = Zips * sizeof(Vector);
-    Vector* at = nullptr;
-    ZipTable() = default;
-    ZipTable(const ZipTable&) = delete;
-    ZipTable& operator=(const ZipTable&) = delete;
-    ~ZipTable() {
-        if (at) ::munmap(at, Bytes);
+// For a batch of distances: the record of every ZIP code, indexed by the
+// ZIP code (geo_rows), in 200 KB of anonymous memory whose pages are filled
+// in by one call, since a page fault for each of them, taken one by one,
+// costs dearly on a virtual machine; the file's own pages likewise, as a
+// batch of any size reads most of them.
+struct ZipIndex {
+    static constexpr std::size_t Bytes = PairTableZips * sizeof(std::uint16_t);
+    std::uint16_t* index = nullptr;
+    PairTable table;  // table.index is null until made
+    ZipIndex() = default;
+    ZipIndex(const ZipIndex&) = delete;
+    ZipIndex& operator=(const ZipIndex&) = delete;
+    ~ZipIndex() {
+        if (index) ::munmap(index, Bytes);
     }
-    // False when the memory cannot be had; the batch then searches the file.
-    bool make() {
+    // False when the memory cannot be had or the file has more records than
+    // the index can number; the batch then searches the file line by line.
+    bool make(const File& file) {
         void* memory = ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        at = memory == MAP_FAILED ? nullptr : static_cast<Vector*>(memory);
-        return at != nullptr;
+        if (memory == MAP_FAILED) return false;
+        index = static_cast<std::uint16_t*>(memory);
+#ifdef MADV_POPULATE_READ
+        ::madvise(const_cast<std::uint8_t*>(file.base), file.length, MADV_POPULATE_READ);  // a hint: may fail
+#endif
+        if (!fillPairTable(file, index)) return false;
+        table = {index, file.base + file.recordsAt};
+        return true;
     }
-    bool has(std::uint32_t zip) const { return (at[zip].x | at[zip].y | at[zip].z) != 0; }
 };
 
 }  // namespace
@@ -503,29 +452,16 @@ int runDistance(const std::vector<std::string>& args) {
     Output output;
     output.json = options.json;
 
-    // In a batch every ZIP code is looked up in a table made once, indexed
-    // by the ZIP code itself: one load a ZIP code, and the two of a pair
-    // independent, where a search or a table of record numbers would make
-    // each a chain of loads that miss the cache one after the other.
-    ZipTable byZip;
-    if (batch && byZip.make()) {
-        for (std::uint32_t i = 0; i < file.records; ++i) {
-            Record r = file.record(i);
-            if (r.located() && r.zip < ZipTable::Zips) byZip.at[r.zip] = r.at;
-        }
-    }
+    ZipIndex zips;
+    if (batch) zips.make(file);
     auto lookup = [&](std::string_view zip, Vector& at) {
-        if (byZip.at && isZip(zip) && byZip.has(zipValue(zip))) {
-            at = byZip.at[zipValue(zip)];
-            return true;
-        }
         Record record;
         if (!locatedZip(file, zip, record)) return false;
         at = record.at;
         return true;
     };
     auto pair = [&](std::string_view a, std::string_view b) {
-        Vector first, second;
+        Vector first{}, second{};
         bool found = lookup(a, first);
         found = lookup(b, second) && found;
         if (!found) return false;
@@ -539,72 +475,25 @@ int runDistance(const std::vector<std::string>& args) {
         output.maybeFlush();
         return true;
     };
-    // The line nearly every batch consists of, DDDDD DDDDD or DDDDD,DDDDD,
-    // is read digit by digit; anything else takes the general way below,
-    // which also names what is wrong. Such pairs wait in a block of 16 with
-    // their table entries being fetched; a full block is answered in two
-    // passes, the distances first and then the rows, so that the cache
-    // misses and the arithmetic of its pairs overlap instead of each pair
-    // waiting for the one before. The block is answered, in order, before
-    // any other line.
-    struct Pending {
-        std::uint32_t a, b;
-        char line[QuickLine];  // the line itself: its digits are the row's
-    };
-    constexpr std::size_t Block = 16;
-    std::array<Pending, Block> block{};
-    std::array<double, Block> angles{};
-    std::size_t waiting = 0;
-    bool blockFound = true;
-    auto drain = [&] {
-        for (std::size_t k = 0; k < waiting; ++k) {
-            bool located = byZip.has(block[k].a) && byZip.has(block[k].b);
-            angles[k] = located ? angleBetween(byZip.at[block[k].a], byZip.at[block[k].b]) : -1;
+    // The line nearly every batch consists of is answered straight from the
+    // input buffer (geo_rows); any other line, or a ZIP code the table
+    // lacks, takes the general way, which names what is wrong.
+    auto bulk = [&](const char* at, const char* end) {
+        if (!zips.table.index || output.json) return at;
+        constexpr std::size_t Most = 1024;  // lines a call, so the buffer stays small
+        for (;;) {
+            std::size_t lines = std::min(static_cast<std::size_t>(end - at) / PairLineBytes, Most);
+            output.room(lines * PairRowRoom);
+            PairRows rows = answerPairLines(zips.table, options.km, at, lines * PairLineBytes, output.text.data() + output.used);
+            output.used += rows.bytes;
+            output.maybeFlush();
+            at += rows.lines * PairLineBytes;
+            if (rows.lines < Most) return at;
         }
-        for (std::size_t k = 0; k < waiting; ++k) {
-            const Pending& p = block[k];
-            if (angles[k] < 0) {  // named as any other line's ZIP code is
-                char a[6], b[6];
-                *Output::zipDigits(a, p.a) = 0;
-                *Output::zipDigits(b, p.b) = 0;
-                blockFound = pair(a, b) && blockFound;
-                continue;
-            }
-            output.room(48);
-            char* at = output.text.data() + output.used;
-            std::memcpy(at, p.line, QuickLine);
-            at[5] = ',';
-            at[QuickLine] = ',';
-            at = Output::distanceDigits(at + QuickLine + 1, angles[k], options.km);
-            *at++ = '\n';
-            output.used = static_cast<std::size_t>(at - output.text.data());
-        }
-        waiting = 0;
-        output.maybeFlush();
-    };
-    auto quickPair = [&](std::string_view line) {
-        if (line.size() != 11 || (line[5] != ' ' && line[5] != ',') || !byZip.at || output.json) return false;
-        std::uint32_t a = 0, b = 0;
-        if (!fiveDigits(line.data(), a) || !fiveDigits(line.data() + 6, b)) return false;
-        __builtin_prefetch(&byZip.at[a]);
-        __builtin_prefetch(&byZip.at[b]);
-        Pending& p = block[waiting++];
-        p.a = a;
-        p.b = b;
-        std::memcpy(p.line, line.data(), QuickLine);
-        if (waiting == Block) drain();
-        return true;
     };
     bool allFound;
     if (batch) {
-        // A block's pairs are answered before a read that may wait.
-        auto answerSoFar = [&] {
-            drain();
-            output.writeAll();
-        };
-        allFound = forEachInputLine(answerSoFar, [&](std::string_view line) {
-            if (quickPair(line)) return true;
-            drain();
+        allFound = forEachInputLine([&] { output.writeAll(); }, [&](std::string_view line) {
             std::size_t split = 0;
             while (split < line.size() && !isBlank(line[split]) && line[split] != ',') ++split;
             if (split == line.size()) {
@@ -612,9 +501,7 @@ int runDistance(const std::vector<std::string>& args) {
                 return false;
             }
             return pair(line.substr(0, split), trimmed(line.substr(split + 1)));
-        }, [&](const char* line) { return quickPair({line, QuickLine}); });
-        drain();
-        allFound = allFound && blockFound;
+        }, bulk);
     } else {
         allFound = pair(options.operands[0], options.operands[1]);
     }
@@ -661,7 +548,7 @@ int runNear(const std::vector<std::string>& args) {
     Output output;
     output.json = options.json;
     std::vector<Found> found;
-    std::vector<std::uint64_t> hundredths;
+    std::vector<std::uint64_t> rounded;
     auto query = [&](std::string_view centreText, std::string_view radiusText) {
         std::string name = std::string(centreText) + " " + std::string(radiusText);
         Centre centre{};
@@ -677,15 +564,15 @@ int runNear(const std::vector<std::string>& args) {
         } else {
             // The distances first, in a loop of their own whose square roots
             // overlap, then the rows, each written straight into the buffer.
-            hundredths.resize(found.size());
+            rounded.resize(found.size());
             for (std::size_t k = 0; k < found.size(); ++k)
-                hundredths[k] = Output::hundredths(found[k].angle(), options.km);
+                rounded[k] = hundredths(found[k].angle(), options.km);
             output.room(found.size() * 20);
             char* at = output.text.data() + output.used;
             for (std::size_t k = 0; k < found.size(); ++k) {
-                at = Output::zipDigits(at, found[k].zip);
+                at = zipDigits(at, found[k].zip);
                 *at++ = ',';
-                at = Output::hundredthsDigits(at, hundredths[k]);
+                at = hundredthsDigits(at, rounded[k]);
                 *at++ = '\n';
             }
             output.used = static_cast<std::size_t>(at - output.text.data());

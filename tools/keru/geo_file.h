@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,18 +62,36 @@ inline std::uint64_t chordSquared(const Vector& a, const Vector& b) {
     return square(a.x, b.x) + square(a.y, b.y) + square(a.z, b.z);
 }
 
+// asin x for 0 <= x <= 1, inline and without branches, to within an ulp or
+// two of the library's: a polynomial fitted to asin on [0, 1/2] (Chebyshev,
+// 11 terms in x^2, relative error under 1e-15), and above 1/2 the identity
+// asin x = pi/2 - 2 asin sqrt((1 - x) / 2), whose argument is again at most
+// 1/2. The library's asin is a call with branches of its own, and a batch of
+// distances spends a good part of its time in it.
+inline double asinOfUnit(double x) {
+    bool high = x > 0.5;
+    double y = high ? std::sqrt((1 - x) * 0.5) : x;
+    double z = y * y;
+    double p = 0.027871289137110143;
+    p = p * z - 0.0068220439806712628;
+    p = p * z + 0.015445133336819308;
+    p = p * z + 0.010289641123624901;
+    p = p * z + 0.014140941807431192;
+    p = p * z + 0.017337192543712077;
+    p = p * z + 0.022373010066676288;
+    p = p * z + 0.030381917485400308;
+    p = p * z + 0.044642857578717755;
+    p = p * z + 0.07499999999726302;
+    p = p * z + 0.16666666666666949;
+    double r = y + y * z * p;
+    return high ? std::numbers::pi / 2 - 2 * r : r;
+}
+
 // The great-circle angle in radians of a squared chord, 2 asin(chord / 2):
-// the same value as the haversine formula gives. Inline, so that a loop over
-// many chords overlaps their square roots instead of waiting on each call.
+// the same value as the haversine formula gives.
 inline double angleOfChord(std::uint64_t chordSquared) {
     double half = std::sqrt(static_cast<double>(chordSquared)) / (2 * UnitScale);
-    if (half >= 0.05) return 2 * std::asin(std::min(half, 1.0));
-    // The series of asin to x^11: below 0.05 (about 400 miles) the next term
-    // is under a rounding step, and it costs a fraction of asin itself.
-    double x2 = half * half;
-    double series =
-        1 + x2 * (1.0 / 6 + x2 * (3.0 / 40 + x2 * (5.0 / 112 + x2 * (35.0 / 1152 + x2 * (63.0 / 2816)))));
-    return 2 * half * series;
+    return 2 * asinOfUnit(std::min(half, 1.0));
 }
 
 inline double angleBetween(const Vector& a, const Vector& b) { return angleOfChord(chordSquared(a, b)); }

@@ -1,0 +1,241 @@
+// The rows of a batch of distances: the digits of a distance against
+// printf's, asin against the library's, and both ways of answering lines
+// (the portable one and the wide one) against rows made one at a time by
+// angleBetween and printf, on tables of vectors chosen to reach every length
+// of distance, with lines of every other shape and ZIP codes without
+// coordinates among them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "geo_file.h"
+#include "geo_rows.h"
+
+namespace keru::geo {
+namespace {
+
+std::string printed(std::uint64_t hundredths) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu.%02llu", static_cast<unsigned long long>(hundredths / 100),
+                  static_cast<unsigned long long>(hundredths % 100));
+    return text;
+}
+
+std::string written(std::uint64_t hundredths) {
+    char text[40];
+    char* end = hundredthsDigits(text, hundredths);
+    return std::string(text, end);
+}
+
+TEST(GeoRows, DistanceDigitsAreWhatPrintfWrites) {
+    // Every value up to a few thousand miles, then a sweep with a stride
+    // that falls on every digit, and each side of every power of ten up to
+    // well past the longest distance on the earth (where a loop takes over).
+    for (std::uint64_t h = 0; h < 400'000; ++h) ASSERT_EQ(written(h), printed(h)) << h;
+    for (std::uint64_t h = 400'000; h < 40'000'000; h += 977) ASSERT_EQ(written(h), printed(h)) << h;
+    for (std::uint64_t p = 1; p <= 10'000'000'000'000ULL; p *= 10)
+        for (std::uint64_t h = p > 3 ? p - 3 : 0; h < p + 3; ++h) ASSERT_EQ(written(h), printed(h)) << h;
+}
+
+TEST(GeoRows, AsinIsTheLibrarysToAFewUlps) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(0, 1);
+    double worst = 0;
+    for (int n = 0; n < 200'000; ++n) {
+        // Uniform, near 0, and near the fold at 1/2 and the end at 1.
+        double x = n % 4 == 0 ? unit(random) : n % 4 == 1 ? unit(random) * 1e-3
+                 : n % 4 == 2 ? 0.5 + (unit(random) - 0.5) * 1e-6 : 1 - unit(random) * 1e-6;
+        double expected = std::asin(x);
+        worst = std::max(worst, std::fabs(asinOfUnit(x) - expected) / (expected == 0 ? 1 : expected));
+    }
+    EXPECT_LT(worst, 5e-15);
+    EXPECT_EQ(asinOfUnit(0), 0);
+    EXPECT_NEAR(asinOfUnit(1), std::numbers::pi / 2, 1e-15);
+}
+
+// A table of records as keru.geo holds them, for ZIP codes chosen here.
+struct Table {
+    std::vector<std::uint8_t> records;
+    std::vector<std::uint16_t> index = std::vector<std::uint16_t>(PairTableZips, 0);
+    std::vector<Vector> vectors = std::vector<Vector>(PairTableZips, Vector{0, 0, 0});
+
+    void add(std::uint32_t zip, Vector at) {
+        std::size_t n = records.size() / RecordBytes;
+        records.resize(records.size() + RecordBytes, 0xEE);  // the other fields: anything
+        std::memcpy(records.data() + n * RecordBytes + RecordVectorAt, &at, sizeof at);
+        index[zip] = static_cast<std::uint16_t>(n + 1);
+        vectors[zip] = at;
+    }
+    PairTable table() const { return {index.data(), records.data()}; }
+};
+
+std::string digits(std::uint32_t zip) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%05u", zip);
+    return text;
+}
+
+// Answers all of input as the batch does: the lines a way answers, then
+// the line it stopped at, which the general way would answer, skipped.
+struct Answer {
+    std::string rows;
+    std::vector<std::size_t> stops;  // the lines left to the general way
+};
+
+template <typename Way>
+Answer answerAll(Way way, const PairTable& table, bool km, std::string input) {
+    Answer answer;
+    std::size_t bytes = input.size();
+    input.resize(bytes + PairLineSlack, '\x7f');
+    std::size_t at = 0, line = 0;
+    while (at < bytes) {
+        std::vector<char> out((bytes - at) / PairLineBytes * PairRowRoom + 8);
+        PairRows rows = way(table, km, input.data() + at, bytes - at, out.data());
+        answer.rows.append(out.data(), rows.bytes);
+        at += rows.lines * PairLineBytes;
+        line += rows.lines;
+        if (at >= bytes) break;
+        answer.stops.push_back(line++);
+        std::size_t newline = input.find('\n', at);
+        at = newline == std::string::npos || newline >= bytes ? bytes : newline + 1;
+    }
+    return answer;
+}
+
+TEST(GeoRows, BothWaysGiveTheRowsOfOneDistanceAtATime) {
+    std::mt19937 random(14);
+    std::uniform_real_distribution<double> unit(0, 1);
+    Table t;
+    std::vector<std::uint32_t> located, unlocated;
+    std::array<double, 2> previous{};
+    for (std::uint32_t zip = 0; zip < PairTableZips; zip += 1 + random() % 7) {
+        if (random() % 5 == 0) {
+            unlocated.push_back(zip);
+            continue;
+        }
+        // Anywhere on the earth, so that distances of every length occur,
+        // the antipodes among them; often near the one before (from a few
+        // feet to a few dozen miles), and now and then a point twice.
+        double lat = std::asin(2 * unit(random) - 1) * 180 / std::numbers::pi, lon = unit(random) * 360 - 180;
+        if (!located.empty() && random() % 3 == 0) {
+            double step = std::pow(10.0, -5 + 5 * unit(random));
+            lat = std::clamp(previous[0] + step * (unit(random) - 0.5), -89.0, 89.0);
+            lon = std::clamp(previous[1] + step * (unit(random) - 0.5), -179.9, 179.9);
+        }
+        previous = {lat, lon};
+        Vector at = unitVector(static_cast<std::int32_t>(lat * Microdegrees), static_cast<std::int32_t>(lon * Microdegrees));
+        if (!located.empty() && random() % 50 == 0) at = t.vectors[located.back()];
+        if (!located.empty() && random() % 50 == 1) {
+            const Vector& o = t.vectors[located.back()];
+            at = {-o.x, -o.y, -o.z};
+        }
+        t.add(zip, at);
+        located.push_back(zip);
+    }
+    t.add(0, unitVector(0, 0));
+    t.add(99999, unitVector(0, 180 * Microdegrees));
+    located.push_back(0);
+    located.push_back(99999);
+
+    for (bool km : {false, true}) {
+        std::string input, expected;
+        std::vector<std::size_t> general;
+        for (std::size_t line = 0; line < 6000; ++line) {
+            // Mostly two ZIP codes anywhere; often neighbours, or one twice.
+            std::size_t i = random() % (located.size() - 1);
+            std::uint32_t a = located[i], b = located[random() % located.size()];
+            if (line % 4 == 1) b = located[i + 1];
+            if (line % 16 == 2) b = a;
+            char split = random() % 2 ? ' ' : ',';
+            unsigned kind = random() % 40;
+            if (kind == 0) a = unlocated[random() % unlocated.size()];
+            if (kind == 1) b = unlocated[random() % unlocated.size()];
+            std::string text = digits(a) + split + digits(b);
+            if (kind == 2) text[random() % 11] = "/:a\t\xb0-"[random() % 6];   // a byte beside the digits
+            if (kind == 3) text = " " + text;                                 // another length
+            if (kind == 4) text += "\r";
+            if (kind == 5) text = digits(a);
+            input += text + "\n";
+            if (kind <= 5) {
+                general.push_back(line);
+                continue;
+            }
+            expected += digits(a) + "," + digits(b) + "," +
+                        printed(hundredths(angleBetween(t.vectors[a], t.vectors[b]), km)) + "\n";
+        }
+        Answer portable = answerAll(answerPairLinesPortable, t.table(), km, input);
+        EXPECT_EQ(portable.rows, expected);
+        EXPECT_EQ(portable.stops, general);
+        if (!wideAvailable()) continue;  // the portable way only, here
+        Answer wide = answerAll(answerPairLinesWide, t.table(), km, input);
+        EXPECT_EQ(wide.rows, expected);
+        EXPECT_EQ(wide.stops, general);
+    }
+    if (!wideAvailable()) GTEST_SKIP() << "no AVX2 here: the wide way was not run";
+}
+
+// A last line without its newline is not whole: left to the general way.
+TEST(GeoRows, ALineWithoutItsNewlineIsLeft) {
+    Table t;
+    t.add(90210, unitVector(34'090'100, -118'406'500));
+    t.add(10001, unitVector(40'750'600, -73'997'200));
+    std::string input = "90210 10001\n90210 10001";
+    std::string row = "90210,10001," + printed(hundredths(angleBetween(t.vectors[90210], t.vectors[10001]), false)) + "\n";
+    for (auto way : {answerPairLinesPortable, answerPairLinesWide}) {
+        if (way == answerPairLinesWide && !wideAvailable()) continue;
+        Answer answer = answerAll(way, t.table(), false, input);
+        EXPECT_EQ(answer.rows, row);
+        EXPECT_EQ(answer.stops, std::vector<std::size_t>{1});
+    }
+}
+
+TEST(GeoRows, TheTableHoldsOnlyLocatedUnitVectors) {
+    // Records as File::record reads them, written byte by byte.
+    struct Row {
+        std::uint32_t zip;
+        Vector at;
+        std::uint16_t flags;
+    };
+    const Row rows[] = {
+        {0, unitVector(1'000'000, 2'000'000), HasCoordinates},
+        {501, {0, 0, 0}, 0},                                             // no coordinates
+        {601, {MostComponent + 1, 0, 0}, HasCoordinates},               // no unit vector
+        {602, {0, -MostComponent - 1, 0}, HasCoordinates},
+        {90210, unitVector(34'090'100, -118'406'500), HasCoordinates},
+        {99999, unitVector(-1'000'000, 179'000'000), HasCoordinates},
+    };
+    std::vector<std::uint8_t> bytes(std::size(rows) * RecordBytes, 0);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        std::uint8_t* at = bytes.data() + i * RecordBytes;
+        std::memcpy(at, &rows[i].zip, 4);
+        std::memcpy(at + RecordVectorAt, &rows[i].at, 12);
+        std::memcpy(at + 26, &rows[i].flags, 2);
+    }
+    File file;
+    file.base = bytes.data();
+    file.recordsAt = 0;
+    file.records = static_cast<std::uint32_t>(std::size(rows));
+    ASSERT_EQ(file.record(4).zip, 90210u);  // the layout as the file has it
+    std::vector<std::uint16_t> index(PairTableZips, 0);
+    ASSERT_TRUE(fillPairTable(file, index.data()));
+    EXPECT_EQ(index[0], 1);
+    EXPECT_EQ(index[501], 0);
+    EXPECT_EQ(index[601], 0);
+    EXPECT_EQ(index[602], 0);
+    EXPECT_EQ(index[90210], 5);
+    EXPECT_EQ(index[99999], 6);
+
+    file.records = PairTableMostRecords + 1;  // more than a 16-bit number names
+    std::vector<std::uint16_t> untouched(PairTableZips, 0);
+    EXPECT_FALSE(fillPairTable(file, untouched.data()));
+    EXPECT_EQ(untouched, std::vector<std::uint16_t>(PairTableZips, 0));
+}
+
+}  // namespace
+}  // namespace keru::geo

@@ -1,0 +1,93 @@
+// The text of distances, and the rows of a batch of ZIP code pairs made
+// straight from the lines read: what `keru distance -` spends its time on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "geo_file.h"
+
+namespace keru::geo {
+
+// Distances are written digit by digit, since printf's cost for each of
+// thousands of rows would be most of a query's time.
+inline constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline char* pairDigits(char* at, std::uint64_t value) {  // value < 100
+    std::memcpy(at, DigitPairs + 2 * value, 2);
+    return at + 2;
+}
+
+inline char* zipDigits(char* at, std::uint32_t zip) {
+    *at++ = static_cast<char>('0' + zip / 10000 % 10);
+    at = pairDigits(at, zip / 100 % 100);
+    return pairDigits(at, zip % 100);
+}
+
+// A distance in hundredths of a mile or kilometre, rounded. Through a signed
+// conversion, which is one instruction; no distance on the earth comes near
+// its limit. The batch of pairs computes the same operations in the same
+// order, four at a time, and must give the same value.
+inline std::uint64_t hundredths(double angle, bool km) {
+    return static_cast<std::uint64_t>(
+        static_cast<std::int64_t>(angle * (km ? EarthRadiusKm : EarthRadiusMiles) * 100 + 0.5));
+}
+
+// WHOLE.HH, written at at; gives the end. The caller leaves eight bytes of
+// room, as the text may be stored as one word.
+char* hundredthsDigits(char* at, std::uint64_t hundredths);
+
+// A batch line of the usual shape is DDDDD DDDDD or DDDDD,DDDDD and a
+// newline; its row is the line with commas for the split and the newline,
+// then the distance and a newline.
+inline constexpr std::size_t PairLineBytes = 12;
+// The room to leave in out for each line given, and the bytes after the
+// lines given that must be readable (their values do not matter).
+inline constexpr std::size_t PairRowRoom = 24;
+inline constexpr std::size_t PairLineSlack = 16;
+
+// Where a batch finds each ZIP code's vector: index[zip] is the number of
+// its record in records plus one, 0 for a ZIP code without coordinates
+// (ZIP codes 0 to 99999); records are a keru.geo file's records, each
+// RecordBytes long with the vector at RecordVectorAt. Only vectors whose
+// components are those of a unit vector (at most UnitScale and a little
+// from 0) may be indexed, so that a difference of two fits 32 bits.
+inline constexpr std::size_t PairTableZips = 100'000;
+inline constexpr std::size_t PairTableMostRecords = 65'535;
+inline constexpr std::size_t RecordVectorAt = 12;  // as File::record reads it
+inline constexpr std::int32_t MostComponent = static_cast<std::int32_t>(UnitScale) + 64;
+
+struct PairTable {
+    const std::uint16_t* index = nullptr;
+    const std::uint8_t* records = nullptr;
+};
+
+// Fills index (PairTableZips entries, all zero) from the records of file;
+// false, and index untouched, when the file has more records than it can
+// number.
+bool fillPairTable(const File& file, std::uint16_t* index);
+
+struct PairRows {
+    std::size_t lines = 0;  // lines answered, from the first
+    std::size_t bytes = 0;  // bytes written to out
+};
+
+// Answers the lines at in, up to in + bytes, one row each into out, while
+// they are of the usual shape and both of a line's ZIP codes have
+// coordinates in the table; stops at the first line that is not, or that is
+// not whole, which the caller answers the general way (and names what is
+// wrong). Rows are the same as `keru distance ZIP ZIP` gives, byte for byte.
+PairRows answerPairLines(const PairTable& table, bool km, const char* in, std::size_t bytes, char* out);
+
+// The two ways answerPairLines chooses between: one for any processor, and
+// a wide one that takes four distances at a time where the processor has
+// AVX2 (wideAvailable). Each gives the other's rows.
+PairRows answerPairLinesPortable(const PairTable& table, bool km, const char* in, std::size_t bytes, char* out);
+PairRows answerPairLinesWide(const PairTable& table, bool km, const char* in, std::size_t bytes, char* out);
+bool wideAvailable();
+
+}  // namespace keru::geo
