@@ -38,7 +38,7 @@ bench:
 # (copy the useful ones to fuzz/corpus/NAME), crashers in $(BUILD)-fuzz/crashes.
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
-FUZZ_TARGETS ?= data_file form keru csv key
+FUZZ_TARGETS ?= data_file form keru csv key pairs
 # The CSV target's time bound: an input slower than this is a finding. Its
 # inputs may be long enough for several fields past keru's 1,000-byte bound.
 FUZZ_FLAGS_csv = -timeout=2 -max_len=65536 -dict=$(abspath fuzz/csv.dict)
