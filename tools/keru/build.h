@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zip_list.h"
@@ -36,13 +37,19 @@ struct Tables {
     std::vector<ShortenedName> shortened;  // by state, then original name
 };
 
-// One city record per state and stored name, ordered as the lookups search
-// them; one range per run of consecutive ZIP codes of the same city record.
+// The exact bytes of the data file of a list: one city record per state and
+// stored name, ordered as the lookups search them; one range per run of
+// consecutive ZIP codes of the same city record; the unused bytes of both
+// count slots are spaces. With shortened, also the names that did not fit.
 // Rows must be in ascending ZIP order without repeats, as readZipList gives.
-Tables makeTables(const std::vector<ZipRow>& rows);
+std::string dataFileImage(const ZipList& list, std::vector<ShortenedName>* shortened);
 
-// The exact bytes of the data file; the unused bytes of both count slots are
-// spaces.
+// The tables of the data file of a list, as dataFileImage makes it.
+Tables makeTables(const std::vector<ZipRow>& rows);
+// The tables held in the bytes of a data file that dataFileImage made.
+Tables tablesOfImage(std::string_view image, std::vector<ShortenedName> shortened);
+
+// The exact bytes of the data file of tables.
 std::string dataFileBytes(const Tables& tables);
 
 // Keeps memory that a build frees for the tables it makes next, rather than

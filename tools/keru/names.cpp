@@ -83,26 +83,31 @@ std::string normaliseName(std::string_view cp437) {
     return out;
 }
 
-void normaliseNameInPlace(std::string& cp437) {
+void normaliseNameInPlace(std::string& cp437) { cp437.resize(normaliseNameInPlace(cp437.data(), cp437.size())); }
+
+std::size_t normaliseNameInPlace(char* cp437, std::size_t length) {
+    std::string_view name(cp437, length);
     // Most names have no space to take out.
-    if (cp437.empty() || (cp437.front() != ' ' && cp437.back() != ' ' && cp437.find("  ") == std::string::npos)) {
-        raiseToCapitals(cp437);
-        return;
+    if (name.empty() || (name.front() != ' ' && name.back() != ' ' && name.find("  ") == std::string_view::npos)) {
+        raiseToCapitals(cp437, length);
+        return length;
     }
     // The name only gets shorter, so it is written over itself.
-    char* to = cp437.data();
+    char* to = cp437;
     bool pendingSpace = false;
-    for (char ch : cp437) {
+    for (std::size_t k = 0; k < length; ++k) {
+        const char ch = cp437[k];
         if (ch == ' ') {
-            pendingSpace = to != cp437.data();
+            pendingSpace = to != cp437;
             continue;
         }
         if (pendingSpace) *to++ = ' ';
         pendingSpace = false;
         *to++ = ch;
     }
-    cp437.resize(static_cast<std::size_t>(to - cp437.data()));
-    raiseToCapitals(cp437);
+    const auto shortened = static_cast<std::size_t>(to - cp437);
+    raiseToCapitals(cp437, shortened);
+    return shortened;
 }
 
 std::string shortenName(const std::string& name) {
