@@ -1,5 +1,8 @@
 #include "csv.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -83,12 +86,13 @@ private:
         fields.clear();
         const char* from = begin;
         const char* at = begin;
-        for (; at != end && *at != '\n'; ++at) {
+        for (;;) {
+            at = nextSpecial(at, end);
+            if (at == end || *at == '\n') break;
             if (*at == '"') return false;
-            if (*at != ',') continue;
             if (static_cast<std::size_t>(at - from) > MaxCsvField) return false;
             fields.emplace_back(from, static_cast<std::size_t>(at - from));
-            from = at + 1;
+            from = ++at;
         }
         const bool lineFeed = at != end;
         const char* last = at;
@@ -101,6 +105,26 @@ private:
             ++line_;
         }
         return true;
+    }
+
+    // The first comma, quote or line feed from at, or end: eight bytes at a
+    // time, the last few read into a word of zeros.
+    static const char* nextSpecial(const char* at, const char* end) {
+        constexpr std::uint64_t Ones = 0x0101010101010101;
+        constexpr std::uint64_t Highs = 0x8080808080808080;
+        // The high bit of each byte of word that is zero; exact for the
+        // lowest such byte, which is the only one used.
+        auto zeros = [](std::uint64_t word) { return (word - Ones) & ~word & Highs; };
+        for (; at < end; at += 8) {
+            std::uint64_t word = 0;
+            if (end - at >= 8) std::memcpy(&word, at, 8);
+            else std::memcpy(&word, at, static_cast<std::size_t>(end - at));
+            if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+            const std::uint64_t found =
+                zeros(word ^ (Ones * ',')) | zeros(word ^ (Ones * '"')) | zeros(word ^ (Ones * '\n'));
+            if (found != 0) return std::min(end, at + std::countr_zero(found) / 8);
+        }
+        return end;
     }
 
     char peek() const { return done() ? '\0' : text_[at_]; }

@@ -110,6 +110,30 @@ std::size_t normaliseNameInPlace(char* cp437, std::size_t length) {
     return shortened;
 }
 
+bool appendNormalisedName(std::string_view utf8, std::string& out, std::string& problem) {
+    // Most names are printable ASCII with single spaces between words and
+    // none at either end: the same in code page 437 and normalised once
+    // raised, which is done as they are copied.
+    const std::size_t at = out.size();
+    out.append(utf8);
+    char* to = out.data() + at;
+    // Without a branch a byte: other is set by any byte that is not printable
+    // ASCII or is a space after a space.
+    unsigned space = 0, other = utf8.empty() || utf8.front() == ' ' || utf8.back() == ' ';
+    for (std::size_t k = 0; k < utf8.size(); ++k) {
+        const unsigned byte = static_cast<unsigned char>(to[k]);
+        const unsigned isSpace = byte == ' ';
+        other |= (byte - 0x20 > 0x7E - 0x20) | (space & isSpace);
+        space = isSpace;
+        to[k] = static_cast<char>(byte - ((byte - 'a' < 26) << 5));  // a small letter less 32
+    }
+    if (!other) return true;
+    out.resize(at);
+    if (!appendCp437(utf8, out, problem)) return false;
+    out.resize(at + normaliseNameInPlace(out.data() + at, out.size() - at));
+    return true;
+}
+
 std::string shortenName(const std::string& name) {
     if (name.size() <= NameWidth) return name;
     Words words;

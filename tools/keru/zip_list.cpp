@@ -69,8 +69,9 @@ ZipList readPackedZipList(const std::string& fileName, std::string_view text, st
     // There are at most as many as ZIP codes, and no more names than text:
     // a name in code page 437 is never longer than in UTF-8.
     ZipList read;
-    read.rows.reserve(std::min(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1,
-                               static_cast<std::size_t>(havrel::MaxZipCode) + 1));
+    // A row takes at least ten bytes (five digits, a letter, two letters
+    // and two commas) and its line end.
+    read.rows.reserve(std::min(text.size() / 11 + 1, static_cast<std::size_t>(havrel::MaxZipCode) + 1));
     read.names.reserve(text.size());
     // Where each ZIP code's first row is, made only once the rows stop
     // coming in ascending order: until then a ZIP code given again can only
@@ -110,15 +111,12 @@ ZipList readPackedZipList(const std::string& fileName, std::string_view text, st
         // the row is not kept.
         std::string& names = read.names;
         const std::size_t nameAt = names.size();
-        if (!appendCp437(fields[where[CityColumn]], names, problem)) {
+        if (!appendNormalisedName(fields[where[CityColumn]], names, problem)) {
             report(line, "city name: " + problem);
             good = false;
-        } else {
-            names.resize(nameAt + normaliseNameInPlace(names.data() + nameAt, names.size() - nameAt));
-            if (names.size() == nameAt) {
-                report(line, "empty city name");
-                good = false;
-            }
+        } else if (names.size() == nameAt) {
+            report(line, "empty city name");
+            good = false;
         }
         std::string_view state = trimmed(fields[where[StateColumn]]);
         if (!allOf(state, 2, isLetter)) {
