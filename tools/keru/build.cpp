@@ -82,9 +82,30 @@ char* putCode(char* at, std::int32_t value) {
     return at + code.size();
 }
 
+// The bytes of a file, gathered into blocks for a writer; once the writer
+// fails, the rest is dropped.
+struct Blocks {
+    const BlockWriter& write;
+    std::array<char, 1 << 16> bytes;
+    std::size_t used = 0;
+    bool failed = false;
+
+    // Room for the next count bytes, count at most a record.
+    char* take(std::size_t count) {
+        if (bytes.size() - used < count) flush();
+        char* at = bytes.data() + used;
+        used += count;
+        return at;
+    }
+    void flush() {
+        if (!failed && used > 0) failed = !write(std::string_view(bytes.data(), used));
+        used = 0;
+    }
+};
+
 }  // namespace
 
-std::string dataFileImage(const ZipList& list, std::vector<ShortenedName>* shortened) {
+void putDataFile(const ZipList& list, std::vector<ShortenedName>* shortened, const BlockWriter& write) {
     const std::vector<ZipList::Row>& rows = list.rows;
     // The rows in record order, so that each record's rows come together.
     // A name that fits is the record's own name, so all the rows of a record
@@ -151,27 +172,39 @@ std::string dataFileImage(const ZipList& list, std::vector<ShortenedName>* short
         if (first == 0) first = ranges;
     }
 
-    std::string image(static_cast<std::size_t>(havrel::dataFileLength(ranges, cities)), ' ');
-    char* at = image.data();
-    putCode(at, ranges);
-    at += havrel::ZipRecordBytes;  // the rest of the count slot stays spaces
-    for (std::size_t r = 0; r < rows.size();) {
+    Blocks out{write, {}};
+    // Each count in its slot, the rest of the slot spaces.
+    auto putCount = [&](std::int32_t count, std::size_t slot) {
+        char* at = out.take(slot);
+        std::memset(putCode(at, count), ' ', slot - havrel::CodeBytes);
+    };
+    putCount(ranges, havrel::ZipRecordBytes);
+    for (std::size_t r = 0; r < rows.size() && !out.failed;) {
         std::size_t last = r;
         while (last + 1 < rows.size() && cityOfRow[last + 1] == cityOfRow[r] && rows[last].zip + 1 == rows[last + 1].zip)
             ++last;
-        at = putCode(putCode(putCode(at, rows[r].zip), rows[last].zip), cityOfRow[r]);
+        putCode(putCode(putCode(out.take(havrel::ZipRecordBytes), rows[r].zip), rows[last].zip), cityOfRow[r]);
         r = last + 1;
     }
-    putCode(at, cities);
-    at += havrel::CityRecordBytes;
-    for (std::size_t k = 0; k < sorted.size(); ++k) {
+    putCount(cities, havrel::CityRecordBytes);
+    for (std::size_t k = 0; k < sorted.size() && !out.failed; ++k) {
         if (k > 0 && sorted[k].sameKey(sorted[k - 1])) continue;
         // The record's key, back from the three numbers it was sorted by.
+        char* at = out.take(havrel::CityRecordBytes);
         spell(at, sorted[k].high, 8);
         spell(at + 8, sorted[k].middle, 8);
         spell(at + 16, sorted[k].low, 4);
-        at = putCode(at + CityKeyBytes, zipIndex[static_cast<std::size_t>(cityOfRow[sorted[k].number()]) - 1]);
+        putCode(at + CityKeyBytes, zipIndex[static_cast<std::size_t>(cityOfRow[sorted[k].number()]) - 1]);
     }
+    out.flush();
+}
+
+std::string dataFileImage(const ZipList& list, std::vector<ShortenedName>* shortened) {
+    std::string image;
+    putDataFile(list, shortened, [&](std::string_view block) {
+        image.append(block);
+        return true;
+    });
     return image;
 }
 
@@ -250,6 +283,11 @@ bool isSameFile(const std::string& a, const std::string& b) {
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& problem) {
+    return writeFileAtomically(path, [&](const BlockWriter& write) { write(bytes); }, problem);
+}
+
+bool writeFileAtomically(const std::string& path, const std::function<void(const BlockWriter& write)>& make,
+                         std::string& problem) {
     removeLeftovers(path);
     std::string temporary;
     int fd = createTemporary(path, temporary, problem);
@@ -258,11 +296,19 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, std:
     mode_t mask = ::umask(0);
     ::umask(mask);
     bool written = ::fchmod(fd, 0666 & ~mask) == 0;
-    for (std::size_t done = 0; written && done < bytes.size();) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        written = n > 0;
-        if (written) done += static_cast<std::size_t>(n);
+    int error = errno;
+    if (written) {
+        make([&](std::string_view bytes) {
+            for (std::size_t done = 0; written && done < bytes.size();) {
+                ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+                if (n < 0 && errno == EINTR) continue;
+                written = n > 0;
+                if (written) done += static_cast<std::size_t>(n);
+            }
+            error = errno;
+            return written;
+        });
+        errno = error;  // what stopped a write, if one failed
     }
     written = written && ::fsync(fd) == 0;
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {

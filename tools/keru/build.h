@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,11 +38,17 @@ struct Tables {
     std::vector<ShortenedName> shortened;  // by state, then original name
 };
 
+// Takes the bytes of a file a block at a time, in order; false stops them.
+using BlockWriter = std::function<bool(std::string_view block)>;
+
 // The exact bytes of the data file of a list: one city record per state and
 // stored name, ordered as the lookups search them; one range per run of
 // consecutive ZIP codes of the same city record; the unused bytes of both
 // count slots are spaces. With shortened, also the names that did not fit.
 // Rows must be in ascending ZIP order without repeats, as readZipList gives.
+// They go to write in blocks of at most 64 KiB, so that a file is written
+// without all of it in memory, or come back whole.
+void putDataFile(const ZipList& list, std::vector<ShortenedName>* shortened, const BlockWriter& write);
 std::string dataFileImage(const ZipList& list, std::vector<ShortenedName>* shortened);
 
 // The tables of the data file of a list, as dataFileImage makes it.
@@ -66,5 +73,8 @@ bool isSameFile(const std::string& a, const std::string& b);
 // first, and a signal that stops this one removes its own. On failure says
 // why in problem.
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& problem);
+// The same with the bytes that make gives to the writer it is handed.
+bool writeFileAtomically(const std::string& path, const std::function<void(const BlockWriter& write)>& make,
+                         std::string& problem);
 
 }  // namespace keru

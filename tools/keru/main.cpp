@@ -268,11 +268,13 @@ int runBuild(const std::vector<std::string>& buildArgs) {
     std::string geoBytes;
     if (!geoList.empty() && !keru::geo::readGeoListForBuild(geoList, rows, geoBytes)) return Failure;
 
-    std::vector<keru::ShortenedName> shortened;
-    const std::string image = keru::dataFileImage(list, report ? &shortened : nullptr);
-    if (!keru::writeFileAtomically(parsed.file, image, problem)) return failure(problem);
+    if (!keru::writeFileAtomically(
+            parsed.file, [&](const keru::BlockWriter& write) { keru::putDataFile(list, nullptr, write); }, problem))
+        return failure(problem);
     if (!geoList.empty() && !keru::geo::writeGeoBeside(parsed.file, geoBytes)) return Failure;
     if (report) {
+        std::vector<keru::ShortenedName> shortened;
+        const std::string image = keru::dataFileImage(list, &shortened);
         const keru::Tables tables = keru::tablesOfImage(image, std::move(shortened));
         std::size_t merged = 0;
         for (const keru::ShortenedName& name : tables.shortened) {

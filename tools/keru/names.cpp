@@ -1,5 +1,7 @@
 #include "names.h"
 
+#include <array>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -115,17 +117,32 @@ bool appendNormalisedName(std::string_view utf8, std::string& out, std::string& 
     // none at either end: the same in code page 437 and normalised once
     // raised, which is done as they are copied.
     const std::size_t at = out.size();
-    out.append(utf8);
+    out.resize(at + utf8.size());
     char* to = out.data() + at;
-    // Without a branch a byte: other is set by any byte that is not printable
-    // ASCII or is a space after a space.
-    unsigned space = 0, other = utf8.empty() || utf8.front() == ' ' || utf8.back() == ' ';
+    // One look-up a byte, without a branch: other gets Odd from a byte that
+    // is not printable ASCII, and Space from a space after a space.
+    constexpr std::uint8_t Odd = 1, Space = 2;
+    static constexpr auto Kinds = [] {
+        std::array<std::uint8_t, 256> kinds{};
+        for (int byte = 0; byte < 256; ++byte)
+            kinds[static_cast<std::size_t>(byte)] = byte < 0x20 || byte >= 0x7F ? Odd : byte == ' ' ? Space : 0;
+        return kinds;
+    }();
+    static constexpr auto Raised = [] {
+        std::array<char, 256> raised{};
+        for (int byte = 0; byte < 256; ++byte)
+            raised[static_cast<std::size_t>(byte)] =
+                static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte);
+        return raised;
+    }();
+    unsigned other = utf8.empty() || utf8.front() == ' ' || utf8.back() == ' ';
+    unsigned previous = 0;
     for (std::size_t k = 0; k < utf8.size(); ++k) {
-        const unsigned byte = static_cast<unsigned char>(to[k]);
-        const unsigned isSpace = byte == ' ';
-        other |= (byte - 0x20 > 0x7E - 0x20) | (space & isSpace);
-        space = isSpace;
-        to[k] = static_cast<char>(byte - ((byte - 'a' < 26) << 5));  // a small letter less 32
+        const auto byte = static_cast<unsigned char>(utf8[k]);
+        const unsigned kind = Kinds[byte];
+        other |= kind & (previous | Odd);
+        previous = kind;
+        to[k] = Raised[byte];
     }
     if (!other) return true;
     out.resize(at);
