@@ -107,32 +107,47 @@ struct Blocks {
 
 void putDataFile(const ZipList& list, std::vector<ShortenedName>* shortened, const BlockWriter& write) {
     const std::vector<ZipList::Row>& rows = list.rows;
-    // The rows in record order, so that each record's rows come together.
-    // A name that fits is the record's own name, so all the rows of a record
+    // Rows come in ZIP order, and a row's neighbour is often of the same
+    // city: each run of rows with one state and name is sorted as one, by
+    // the number of the run. runStart holds the first row of each run, and
+    // the number of rows after the last.
+    auto sameCity = [&](const ZipList::Row& a, const ZipList::Row& b) {
+        return a.state == b.state && list.city(a) == list.city(b);
+    };
+    std::vector<std::uint32_t> runStart;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (r == 0 || !sameCity(rows[r], rows[r - 1])) runStart.push_back(static_cast<std::uint32_t>(r));
+    const std::size_t runs = runStart.size();
+    runStart.push_back(static_cast<std::uint32_t>(rows.size()));
+    auto runCity = [&](std::uint32_t run) { return list.city(rows[runStart[run]]); };
+
+    // The runs in record order, so that each record's runs come together.
+    // A name that fits is the record's own name, so all the runs of a record
     // that kept their names have one name between them; the shortened ones
     // (a name longer than the record holds) follow them, by the name as
-    // listed, so that each of those names' rows come together too.
+    // listed, so that each of those names' runs come together too.
     std::vector<Sorted> sorted;
-    sorted.reserve(rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const std::string_view name = list.city(rows[r]);
+    sorted.reserve(runs);
+    for (std::uint32_t run = 0; run < runs; ++run) {
+        const ZipList::Row& row = rows[runStart[run]];
+        const std::string_view name = list.city(row);
         const bool fits = name.size() <= NameWidth;
-        const Key keyBytes = recordKey(std::string_view(rows[r].state.data(), rows[r].state.size()),
+        const Key keyBytes = recordKey(std::string_view(row.state.data(), row.state.size()),
                                        fits ? name : std::string_view(shortenName(std::string(name))));
         const char* key = keyBytes.data();
         sorted.push_back({bigEndian(key, 8), bigEndian(key + 8, 8), static_cast<std::uint32_t>(bigEndian(key + 16, 4)),
-                          static_cast<std::uint32_t>(r) | (fits ? 0 : ShortenedBit)});
+                          run | (fits ? 0 : ShortenedBit)});
     }
     std::sort(sorted.begin(), sorted.end(), [&](const Sorted& a, const Sorted& b) {
         if (a.high != b.high) return a.high < b.high;
         if (a.middle != b.middle) return a.middle < b.middle;
         if (a.low != b.low) return a.low < b.low;
         if (a.shortened() != b.shortened()) return !a.shortened();
-        return a.shortened() && list.city(rows[a.number()]) < list.city(rows[b.number()]);
+        return a.shortened() && runCity(a.number()) < runCity(b.number());
     });
 
-    // One record a key; the rows from at to next share it.
-    std::vector<std::int32_t> cityOfRow(rows.size());
+    // One record a key; the runs from at to next share it.
+    std::vector<std::int32_t> cityOfRun(runs);
     std::int32_t cities = 0;
     for (std::size_t at = 0; at < sorted.size();) {
         std::size_t next = at;
@@ -140,14 +155,14 @@ void putDataFile(const ZipList& list, std::vector<ShortenedName>* shortened, con
         const std::size_t firstShortened = shortened ? shortened->size() : 0;
         const std::int32_t city = ++cities;
         for (; next < sorted.size() && sorted[next].sameKey(sorted[at]); ++next) {
-            const std::uint32_t r = sorted[next].number();
-            cityOfRow[r] = city;
+            const std::uint32_t run = sorted[next].number();
+            cityOfRun[run] = city;
             if (!shortened || (next > at && !sorted[next].shortened())) continue;  // the record's own name again
-            const std::string_view name = list.city(rows[r]);
-            if (next == at || !sorted[next - 1].shortened() || name != list.city(rows[sorted[next - 1].number()])) {
+            const std::string_view name = runCity(run);
+            if (next == at || !sorted[next - 1].shortened() || name != runCity(sorted[next - 1].number())) {
                 ++names;
                 if (sorted[next].shortened())
-                    shortened->push_back({std::string(rows[r].state.data(), rows[r].state.size()), std::string(name),
+                    shortened->push_back({std::string(rows[runStart[run]].state.data(), 2), std::string(name),
                                           shortenName(std::string(name)), false});
             }
         }
@@ -160,17 +175,30 @@ void putDataFile(const ZipList& list, std::vector<ShortenedName>* shortened, con
             return std::tie(a.state, a.original) < std::tie(b.state, b.original);
         });
 
-    // The ranges, counted first so that the file is sized once; they come
-    // in ascending order, so a city's first range holds its lowest ZIP code.
+    // Each range once, in ascending order, to f as its first and last row
+    // and its city: a run of consecutive ZIP codes of one city, which may go
+    // on into the next run of rows where two names are one record.
+    auto forEachRange = [&](auto f) {
+        std::size_t first = 0;
+        std::uint32_t run = 0;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (r == runStart[run + 1]) ++run;
+            const std::int32_t city = cityOfRun[run];
+            if (r + 1 < rows.size() && rows[r].zip + 1 == rows[r + 1].zip &&
+                cityOfRun[r + 1 == runStart[run + 1] ? run + 1 : run] == city)
+                continue;
+            f(first, r, city);
+            first = r + 1;
+        }
+    };
+    // The ranges are counted first, so that each city knows its first.
     std::vector<std::int32_t> zipIndex(static_cast<std::size_t>(cities));
     std::int32_t ranges = 0;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const std::int32_t city = cityOfRow[r];
-        if (r > 0 && city == cityOfRow[r - 1] && rows[r - 1].zip + 1 == rows[r].zip) continue;
+    forEachRange([&](std::size_t, std::size_t, std::int32_t city) {
         ++ranges;
         std::int32_t& first = zipIndex[static_cast<std::size_t>(city) - 1];
         if (first == 0) first = ranges;
-    }
+    });
 
     Blocks out{write, {}};
     // Each count in its slot, the rest of the slot spaces.
@@ -179,13 +207,9 @@ void putDataFile(const ZipList& list, std::vector<ShortenedName>* shortened, con
         std::memset(putCode(at, count), ' ', slot - havrel::CodeBytes);
     };
     putCount(ranges, havrel::ZipRecordBytes);
-    for (std::size_t r = 0; r < rows.size() && !out.failed;) {
-        std::size_t last = r;
-        while (last + 1 < rows.size() && cityOfRow[last + 1] == cityOfRow[r] && rows[last].zip + 1 == rows[last + 1].zip)
-            ++last;
-        putCode(putCode(putCode(out.take(havrel::ZipRecordBytes), rows[r].zip), rows[last].zip), cityOfRow[r]);
-        r = last + 1;
-    }
+    forEachRange([&](std::size_t first, std::size_t last, std::int32_t city) {
+        putCode(putCode(putCode(out.take(havrel::ZipRecordBytes), rows[first].zip), rows[last].zip), city);
+    });
     putCount(cities, havrel::CityRecordBytes);
     for (std::size_t k = 0; k < sorted.size() && !out.failed; ++k) {
         if (k > 0 && sorted[k].sameKey(sorted[k - 1])) continue;
@@ -194,7 +218,7 @@ void putDataFile(const ZipList& list, std::vector<ShortenedName>* shortened, con
         spell(at, sorted[k].high, 8);
         spell(at + 8, sorted[k].middle, 8);
         spell(at + 16, sorted[k].low, 4);
-        putCode(at + CityKeyBytes, zipIndex[static_cast<std::size_t>(cityOfRow[sorted[k].number()]) - 1]);
+        putCode(at + CityKeyBytes, zipIndex[static_cast<std::size_t>(cityOfRun[sorted[k].number()]) - 1]);
     }
     out.flush();
 }
