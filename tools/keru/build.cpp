@@ -114,10 +114,18 @@ void putDataFile(const ZipList& list, std::vector<ShortenedName>* shortened, con
     auto sameCity = [&](const ZipList::Row& a, const ZipList::Row& b) {
         return a.state == b.state && list.city(a) == list.city(b);
     };
+    // The runs are counted first and the keys given their room before the
+    // rest, so that the keys, the largest, can take the memory the text of
+    // the list left.
+    auto runBegins = [&](std::size_t r) { return r == 0 || !sameCity(rows[r], rows[r - 1]); };
+    std::size_t runs = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) runs += runBegins(r);
+    std::vector<Sorted> sorted;
+    sorted.reserve(runs);
     std::vector<std::uint32_t> runStart;
+    runStart.reserve(runs + 1);
     for (std::size_t r = 0; r < rows.size(); ++r)
-        if (r == 0 || !sameCity(rows[r], rows[r - 1])) runStart.push_back(static_cast<std::uint32_t>(r));
-    const std::size_t runs = runStart.size();
+        if (runBegins(r)) runStart.push_back(static_cast<std::uint32_t>(r));
     runStart.push_back(static_cast<std::uint32_t>(rows.size()));
     auto runCity = [&](std::uint32_t run) { return list.city(rows[runStart[run]]); };
 
@@ -126,9 +134,7 @@ void putDataFile(const ZipList& list, std::vector<ShortenedName>* shortened, con
     // that kept their names have one name between them; the shortened ones
     // (a name longer than the record holds) follow them, by the name as
     // listed, so that each of those names' runs come together too.
-    std::vector<Sorted> sorted;
-    sorted.reserve(runs);
-    for (std::uint32_t run = 0; run < runs; ++run) {
+    for (std::uint32_t run = 0; run < static_cast<std::uint32_t>(runs); ++run) {
         const ZipList::Row& row = rows[runStart[run]];
         const std::string_view name = list.city(row);
         const bool fits = name.size() <= NameWidth;
