@@ -108,16 +108,19 @@ struct Blocks {
 void putDataFile(const ZipList& list, std::vector<ShortenedName>* shortened, const BlockWriter& write) {
     const std::vector<ZipList::Row>& rows = list.rows;
     // Rows come in ZIP order, and a row's neighbour is often of the same
-    // city: each run of rows with one state and name is sorted as one, by
-    // the number of the run. runStart holds the first row of each run, and
-    // the number of rows after the last.
-    auto sameCity = [&](const ZipList::Row& a, const ZipList::Row& b) {
-        return a.state == b.state && list.city(a) == list.city(b);
-    };
+    // city: each run of rows with one state and one copy of a name in the
+    // list is sorted as one, by the number of the run. (Neighbours that
+    // hold one name twice, as packedRows gives them, make runs of their
+    // own: the build is the same, only slower.) runStart holds the first row
+    // of each run, and the number of rows after the last.
+    //
     // The runs are counted first and the keys given their room before the
     // rest, so that the keys, the largest, can take the memory the text of
     // the list left.
-    auto runBegins = [&](std::size_t r) { return r == 0 || !sameCity(rows[r], rows[r - 1]); };
+    auto runBegins = [&](std::size_t r) {
+        return r == 0 || rows[r].state != rows[r - 1].state || rows[r].nameAt != rows[r - 1].nameAt ||
+               rows[r].nameLength != rows[r - 1].nameLength;
+    };
     std::size_t runs = 0;
     for (std::size_t r = 0; r < rows.size(); ++r) runs += runBegins(r);
     std::vector<Sorted> sorted;

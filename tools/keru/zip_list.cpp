@@ -131,7 +131,7 @@ ZipList readPackedZipList(const std::string& fileName, std::string_view text, st
         std::int32_t number = 0;
         for (char digit : zip) number = number * 10 + (digit - '0');
         auto capital = [](char letter) { return letter >= 'a' ? static_cast<char>(letter - ('a' - 'A')) : letter; };
-        const ZipList::Row row{number, line, static_cast<std::uint32_t>(nameAt),
+        ZipList::Row row{number, line, static_cast<std::uint32_t>(nameAt),
                                static_cast<std::uint16_t>(names.size() - nameAt),
                                {capital(state[0]), capital(state[1])}};
         std::int32_t first = -1;
@@ -145,6 +145,11 @@ ZipList readPackedZipList(const std::string& fileName, std::string_view text, st
             else first = slot;
         }
         if (first < 0) {
+            // A name the row before holds too is kept once, for both.
+            if (!read.rows.empty() && read.city(read.rows.back()) == read.city(row)) {
+                names.resize(nameAt);
+                row.nameAt = read.rows.back().nameAt;
+            }
             read.rows.push_back(row);
             return;
         }

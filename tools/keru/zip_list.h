@@ -30,7 +30,7 @@ struct ZipList {
         std::array<char, 2> state;
     };
     std::vector<Row> rows;
-    std::string names;
+    std::string names;  // a name that a row shares with the row before it is there once
 
     std::string_view city(const Row& row) const { return {names.data() + row.nameAt, row.nameLength}; }
 };
