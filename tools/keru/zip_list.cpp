@@ -38,8 +38,19 @@ bool allOf(std::string_view text, std::size_t length, Test test) {
         if (!test(ch)) return false;
     return true;
 }
-constexpr auto isDigit = [](char ch) { return ch >= '0' && ch <= '9'; };
 constexpr auto isLetter = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); };
+
+// The value of five digits; -1 for any other text.
+std::int32_t fiveDigits(std::string_view text) {
+    if (text.size() != 5) return -1;
+    std::int32_t value = 0;
+    for (char ch : text) {
+        const auto digit = static_cast<unsigned char>(ch - '0');
+        if (digit > 9) return -1;
+        value = value * 10 + digit;
+    }
+    return value;
+}
 
 // Which field holds each column, from the header row; false if one is missing.
 bool findColumns(const std::vector<std::string_view>& header, std::array<std::size_t, Columns.size()>& where) {
@@ -102,8 +113,10 @@ ZipList readPackedZipList(const std::string& fileName, std::string_view text, st
             return;
         }
         bool good = true;
-        std::string_view zip = trimmed(fields[where[ZipColumn]]);
-        if (!allOf(zip, 5, isDigit)) {
+        // A field that is already what it must be is not trimmed first.
+        std::string_view zip = fields[where[ZipColumn]];
+        std::int32_t number = fiveDigits(zip);
+        if (number < 0 && (number = fiveDigits(zip = trimmed(zip))) < 0) {
             report(line, "ZIP code \"" + echoed(zip) + "\" is not five digits");
             good = false;
         }
@@ -118,8 +131,8 @@ ZipList readPackedZipList(const std::string& fileName, std::string_view text, st
             report(line, "empty city name");
             good = false;
         }
-        std::string_view state = trimmed(fields[where[StateColumn]]);
-        if (!allOf(state, 2, isLetter)) {
+        std::string_view state = fields[where[StateColumn]];
+        if (!allOf(state, 2, isLetter) && !allOf(state = trimmed(state), 2, isLetter)) {
             report(line, "state \"" + echoed(state) + "\" is not two letters");
             good = false;
         }
@@ -128,8 +141,6 @@ ZipList readPackedZipList(const std::string& fileName, std::string_view text, st
             return;
         }
 
-        std::int32_t number = 0;
-        for (char digit : zip) number = number * 10 + (digit - '0');
         auto capital = [](char letter) { return letter >= 'a' ? static_cast<char>(letter - ('a' - 'A')) : letter; };
         ZipList::Row row{number, line, static_cast<std::uint32_t>(nameAt),
                                static_cast<std::uint16_t>(names.size() - nameAt),
