@@ -21,7 +21,8 @@ std::string recordsText(std::string_view text) {
         for (std::size_t k = 0; k < record.fields.size(); ++k) out += (k > 0 ? "|" : "") + record.fields[k];
         out += "\n";
     }
-    for (const CsvProblem& problem : problems) out += "problem " + std::to_string(problem.line) + ": " + problem.what + "\n";
+    for (const CsvProblem& problem : problems)
+        out += "problem " + std::to_string(problem.line) + ": " + problem.what + "\n";
     return out;
 }
 

@@ -46,16 +46,16 @@ Key recordKey(std::string_view state, std::string_view name) {
 // they get here, and the abbreviations are capitals), and with no "a" to "z"
 // in either key compareNoCase orders bytes as memcmp does.
 //
-// Each row is sorted with its key as three numbers that order as its bytes
-// do, so that the sort compares numbers side by side in memory.
+// Each run of rows is sorted with its key as three numbers that order as
+// its bytes do, so that the sort compares numbers side by side in memory.
 constexpr std::uint32_t ShortenedBit = 1u << 31;
-static_assert(havrel::MaxZipCode < ShortenedBit, "a row number never reaches the bit");
+static_assert(havrel::MaxZipCode < ShortenedBit, "a run's number, at most a row's, never reaches the bit");
 static_assert(CityKeyBytes == 20, "three numbers hold the key");
 
 struct Sorted {
     std::uint64_t high, middle;  // key bytes 0 to 7 and 8 to 15
     std::uint32_t low;           // key bytes 16 to 19
-    std::uint32_t row;           // with ShortenedBit for a shortened name
+    std::uint32_t row;           // the run's number, with ShortenedBit for a shortened name
     bool sameKey(const Sorted& other) const {
         return high == other.high && middle == other.middle && low == other.low;
     }
@@ -170,8 +170,9 @@ void putDataFile(const ZipList& list, std::vector<ShortenedName>* shortened, con
             const std::string_view name = runCity(run);
             if (next == at || !sorted[next - 1].shortened() || name != runCity(sorted[next - 1].number())) {
                 ++names;
+                const std::array<char, 2>& state = rows[runStart[run]].state;
                 if (sorted[next].shortened())
-                    shortened->push_back({std::string(rows[runStart[run]].state.data(), 2), std::string(name),
+                    shortened->push_back({std::string(state.data(), state.size()), std::string(name),
                                           shortenName(std::string(name)), false});
             }
         }
@@ -263,9 +264,10 @@ Tables tablesOfImage(std::string_view image, std::vector<ShortenedName> shortene
         const char* record = image.data() + havrel::cityRecordOffset(ranges, j);
         std::size_t nameLength = CityNameBytes;
         while (nameLength > 0 && record[havrel::CityStateBytes + nameLength - 1] == ' ') --nameLength;
+        const auto* zipIndex = reinterpret_cast<const std::uint8_t*>(record) + CityZipIndexOffset;
         tables.cities.push_back({std::string(record, havrel::CityStateBytes),
                                  std::string(record + havrel::CityStateBytes, nameLength),
-                                 havrel::codeValue(reinterpret_cast<const std::uint8_t*>(record) + CityZipIndexOffset)});
+                                 havrel::codeValue(zipIndex)});
     }
     return tables;
 }

@@ -30,8 +30,9 @@ void normaliseNameInPlace(std::string& cp437);  // the same, in place
 std::size_t normaliseNameInPlace(char* cp437, std::size_t length);
 
 // A name as a row of a ZIP list gives it (UTF-8), in code page 437 and
-// normalised, added to the end of out; false with why in problem if it does
-// not convert (out may then hold part of it).
+// normalised, added to the end of out (which utf8 must not be part of);
+// false with why in problem if it does not convert (out may then hold part
+// of it).
 bool appendNormalisedName(std::string_view utf8, std::string& out, std::string& problem);
 
 // A normalised name fitted into NameWidth: a name that already fits is kept.

@@ -202,7 +202,8 @@ std::vector<ZipRow> unpackedRows(const ZipList& list) {
     std::vector<ZipRow> rows;
     rows.reserve(list.rows.size());
     for (const ZipList::Row& row : list.rows)
-        rows.push_back({row.zip, row.line, std::string(list.city(row)), std::string(row.state.data(), row.state.size())});
+        rows.push_back(
+            {row.zip, row.line, std::string(list.city(row)), std::string(row.state.data(), row.state.size())});
     return rows;
 }
 
