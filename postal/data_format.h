@@ -62,7 +62,15 @@ constexpr std::int64_t dataFileLength(std::int32_t zipCount, std::int32_t cityCo
 std::int32_t codeValue(const std::uint8_t* bytes);
 
 // The three code bytes of n; exact inverse of codeValue for 0..103822.
-Code encodeCode(std::int32_t n);
+// Defined here so that a build, which codes three numbers a range, inlines it.
+constexpr Code encodeCode(std::int32_t n) {
+    const std::int32_t q0 = n / (CodeBase * CodeBase);
+    const std::int32_t r = n - q0 * (CodeBase * CodeBase);
+    const std::int32_t q1 = r / CodeBase;
+    const std::int32_t d2 = r - q1 * CodeBase;
+    return {static_cast<std::uint8_t>(q0 + CodeDigitOffset), static_cast<std::uint8_t>(q1 + CodeDigitOffset),
+            static_cast<std::uint8_t>(d2 + CodeDigitOffset)};
+}
 
 // Compares count bytes with "a".."z" folded to capitals, bytes unsigned.
 // A zero byte in a ends the comparison (result 0 - b[k]); negative when a

@@ -75,6 +75,45 @@ TEST(Build, ASingleRowMakesOneRangeAndOneCity) {
               havrel::fixture::dataFileBytes({{12345, 12345, 1}}, {{"TX", "SOLO", 1}}));
 }
 
+TEST(Build, GivesAFileOfSeveralBlocksWholeAndStopsWhenTheWriterFails) {
+    // 9000 ZIP codes two apart, a range each, of 3000 towns in turn: the
+    // file is about 150 KB, more than two blocks, with records across the
+    // blocks' ends; its tables are plain from the list.
+    constexpr int Rows = 9000, Towns = 3000;
+    auto town = [](int k) {
+        std::string name = std::to_string(k);
+        return "T" + std::string(5 - name.size(), '0') + name;
+    };
+    std::string csv = "zip,city,state\n";
+    std::vector<havrel::fixture::ZipRange> ranges;
+    std::vector<havrel::fixture::City> cities;
+    for (int k = 0; k < Rows; ++k) {
+        std::string zip = std::to_string(2 * k);
+        csv += std::string(5 - zip.size(), '0') + zip + "," + town(k % Towns) + ",AA\n";
+        ranges.push_back({2 * k, 2 * k, k % Towns + 1});
+    }
+    for (int k = 0; k < Towns; ++k) cities.push_back({"AA", town(k), k + 1});
+    std::vector<std::string> problems;
+    const ZipList list = readPackedZipList("many.csv", csv, problems);
+    ASSERT_TRUE(problems.empty()) << problems[0];
+
+    std::string whole;
+    std::vector<std::size_t> blocks;
+    putDataFile(list, nullptr, [&](std::string_view block) {
+        blocks.push_back(block.size());
+        whole += block;
+        return true;
+    });
+    EXPECT_EQ(whole, havrel::fixture::dataFileBytes(ranges, cities));
+    EXPECT_GT(blocks.size(), 2u);
+    for (std::size_t size : blocks) EXPECT_LE(size, std::size_t{1} << 16);
+    EXPECT_EQ(dataFileImage(list, nullptr), whole);
+
+    int calls = 0;
+    putDataFile(list, nullptr, [&](std::string_view) { return ++calls < 2; });
+    EXPECT_EQ(calls, 2) << "blocks went on to a writer that had failed";
+}
+
 TEST(WriteFileAtomically, ReplacesTheFileWholeAndLeavesNothingElse) {
     std::string dir = havrel::fixture::makeTempDir();
     std::string path = havrel::fixture::writeFile(dir + "/keru.dat", "old contents");
@@ -84,6 +123,21 @@ TEST(WriteFileAtomically, ReplacesTheFileWholeAndLeavesNothingElse) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"keru.dat"}) << "a temporary file was left behind";
+    havrel::fixture::removeTree(dir);
+}
+
+TEST(WriteFileAtomically, WritesWhatItsMakerGivesBlockByBlock) {
+    std::string dir = havrel::fixture::makeTempDir();
+    std::string path = dir + "/keru.dat";
+    std::string problem;
+    ASSERT_TRUE(writeFileAtomically(
+        path,
+        [](const BlockWriter& write) {
+            for (const char* block : {"first ", "", "second ", "third"}) ASSERT_TRUE(write(block));
+        },
+        problem))
+        << problem;
+    EXPECT_EQ(test::readFile(path), "first second third");
     havrel::fixture::removeTree(dir);
 }
 

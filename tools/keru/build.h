@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zip_list.h"
@@ -36,13 +38,25 @@ struct Tables {
     std::vector<ShortenedName> shortened;  // by state, then original name
 };
 
-// One city record per state and stored name, ordered as the lookups search
-// them; one range per run of consecutive ZIP codes of the same city record.
-// Rows must be in ascending ZIP order without repeats, as readZipList gives.
-Tables makeTables(const std::vector<ZipRow>& rows);
+// Takes the bytes of a file a block at a time, in order; false stops them.
+using BlockWriter = std::function<bool(std::string_view block)>;
 
-// The exact bytes of the data file; the unused bytes of both count slots are
-// spaces.
+// The exact bytes of the data file of a list: one city record per state and
+// stored name, ordered as the lookups search them; one range per run of
+// consecutive ZIP codes of the same city record; the unused bytes of both
+// count slots are spaces. With shortened, also the names that did not fit.
+// Rows must be in ascending ZIP order without repeats, as readZipList gives.
+// They go to write in blocks of at most 64 KiB, so that a file is written
+// without all of it in memory, or come back whole.
+void putDataFile(const ZipList& list, std::vector<ShortenedName>* shortened, const BlockWriter& write);
+std::string dataFileImage(const ZipList& list, std::vector<ShortenedName>* shortened);
+
+// The tables of the data file of a list, as dataFileImage makes it.
+Tables makeTables(const std::vector<ZipRow>& rows);
+// The tables held in the bytes of a data file that dataFileImage made.
+Tables tablesOfImage(std::string_view image, std::vector<ShortenedName> shortened);
+
+// The exact bytes of the data file of tables.
 std::string dataFileBytes(const Tables& tables);
 
 // Keeps memory that a build frees for the tables it makes next, rather than
@@ -59,5 +73,8 @@ bool isSameFile(const std::string& a, const std::string& b);
 // first, and a signal that stops this one removes its own. On failure says
 // why in problem.
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& problem);
+// The same with the bytes that make gives to the writer it is handed.
+bool writeFileAtomically(const std::string& path, const std::function<void(const BlockWriter& write)>& make,
+                         std::string& problem);
 
 }  // namespace keru

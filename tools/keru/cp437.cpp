@@ -53,26 +53,33 @@ void appendUtf8(std::string& out, char32_t cp) {
 }  // namespace
 
 std::optional<std::string> toCp437(std::string_view utf8, std::string& problem) {
-    // Most names are printable ASCII, which is the same in both.
-    if (std::all_of(utf8.begin(), utf8.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F; }))
-        return std::string(utf8);
     std::string out;
+    if (!appendCp437(utf8, out, problem)) return std::nullopt;
+    return out;
+}
+
+bool appendCp437(std::string_view utf8, std::string& out, std::string& problem) {
+    // Most names are printable ASCII, which is the same in both.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F; })) {
+        out.append(utf8);
+        return true;
+    }
     for (std::size_t at = 0; at < utf8.size();) {
         std::optional<char32_t> cp = nextCodePoint(utf8, at);
         if (!cp) {
             problem = "text is not valid UTF-8";
-            return std::nullopt;
+            return false;
         }
         std::optional<unsigned char> byte = byteOf(*cp);
         if (!byte) {
             char hex[16];
             std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(*cp));
             problem = std::string("character ") + hex + " is not a printable code page 437 character";
-            return std::nullopt;
+            return false;
         }
         out += static_cast<char>(*byte);
     }
-    return out;
+    return true;
 }
 
 std::string toUtf8(std::string_view cp437) {
@@ -95,16 +102,18 @@ std::string toCapitals(std::string_view cp437) {
     return out;
 }
 
-void raiseToCapitals(std::string& out) {
-    for (char& ch : out) {
-        auto byte = static_cast<unsigned char>(ch);
+void raiseToCapitals(std::string& out) { raiseToCapitals(out.data(), out.size()); }
+
+void raiseToCapitals(char* cp437, std::size_t length) {
+    for (std::size_t k = 0; k < length; ++k) {
+        auto byte = static_cast<unsigned char>(cp437[k]);
         if (byte < 0x80) {
-            if (byte >= 'a' && byte <= 'z') ch = static_cast<char>(byte - ('a' - 'A'));
+            if (byte >= 'a' && byte <= 'z') cp437[k] = static_cast<char>(byte - ('a' - 'A'));
         } else {
             // Latin-1 small letters sit 0x20 above their capitals.
             char32_t cp = havrel::console::cp437ToUnicode(byte);
             if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)
-                if (std::optional<unsigned char> capital = byteOf(cp - 0x20)) ch = static_cast<char>(*capital);
+                if (std::optional<unsigned char> capital = byteOf(cp - 0x20)) cp437[k] = static_cast<char>(*capital);
         }
     }
 }

@@ -2,6 +2,7 @@
 // bytes. These convert between the two, and raise names to capitals.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@ namespace keru {
 // line end and file end) are refused. On failure gives nothing and says why
 // in problem.
 std::optional<std::string> toCp437(std::string_view utf8, std::string& problem);
+// The same, added to the end of out; on failure out may hold part of it.
+bool appendCp437(std::string_view utf8, std::string& out, std::string& problem);
 
 // The UTF-8 text of code page 437 bytes; a byte below 32 or 127 comes out as
 // U+FFFD, which no valid file holds.
@@ -25,5 +28,6 @@ std::string toUtf8(std::string_view cp437);
 // 437 also has (for instance é to É); every other byte stays.
 std::string toCapitals(std::string_view cp437);
 void raiseToCapitals(std::string& cp437);  // the same, in place
+void raiseToCapitals(char* cp437, std::size_t length);
 
 }  // namespace keru

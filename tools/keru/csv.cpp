@@ -1,5 +1,8 @@
 #include "csv.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -15,17 +18,18 @@ public:
     bool done() const { return at_ >= text_.size(); }
     int line() const { return line_; }
 
-    // Reads one record from the current position; false (with what) when its
-    // quoting is broken, after skipping to the next line.
-    bool record(std::vector<std::string>& fields, std::string& what) {
+    // Reads one record from the current position into fields; false (with
+    // what) when its quoting is broken, after skipping to the next line. A
+    // field with quotes is copied into owned, whose strings are reused, so
+    // that a record costs no allocation unless it has a field longer than
+    // those before.
+    bool record(std::vector<std::string>& owned, std::vector<std::string_view>& fields, std::string& what) {
         if (plainLine(fields)) return true;
-        // The strings of the last record are reused, so that a record costs
-        // no allocation unless it has a field longer than those before.
         std::size_t count = 0;
         tooLong_ = false;
         for (;;) {
-            if (count == fields.size()) fields.emplace_back();
-            std::string& field = fields[count++];
+            if (count == owned.size()) owned.emplace_back();
+            std::string& field = owned[count++];
             field.clear();
             if (peek() == '"') {
                 if (!quoted(field, what)) {
@@ -61,7 +65,8 @@ public:
             }
             if (done() || atLineEnd()) {
                 endLine();
-                fields.resize(count);
+                owned.resize(count);
+                fields.assign(owned.begin(), owned.end());
                 return true;
             }
             what = "text after a closing quote";
@@ -72,34 +77,54 @@ public:
 
 private:
     // Most lines hold no quote and no field too long: such a line is split at
-    // its commas as it is, found with memchr, rather than byte by byte. Any
-    // other line is left to record, which reads it the same way and says
+    // its commas in one pass, its fields left where they are in text. Any
+    // other line is left to record, which reads it byte by byte and says
     // what is wrong with it.
-    bool plainLine(std::vector<std::string>& fields) {
-        const char* begin = text_.data() + at_;
-        const std::size_t rest = text_.size() - at_;
-        const char* lineFeed = static_cast<const char*>(std::memchr(begin, '\n', rest));
-        std::size_t length = lineFeed ? static_cast<std::size_t>(lineFeed - begin) : rest;
-        std::string_view line(begin, length);
-        if (line.find('"') != std::string_view::npos) return false;
-        if (lineFeed && length > 0 && line.back() == '\r') line.remove_suffix(1);  // a carriage return before the line feed
-        std::size_t count = 0;
-        for (std::size_t from = 0;;) {
-            std::size_t comma = line.find(',', from);
-            std::size_t end = comma == std::string_view::npos ? line.size() : comma;
-            if (end - from > MaxCsvField) return false;
-            if (count == fields.size()) fields.emplace_back();
-            fields[count++].assign(line.substr(from, end - from));
-            if (comma == std::string_view::npos) break;
-            from = comma + 1;
+    bool plainLine(std::vector<std::string_view>& fields) {
+        const char* const begin = text_.data() + at_;
+        const char* const end = text_.data() + text_.size();
+        fields.clear();
+        const char* from = begin;
+        const char* at = begin;
+        for (;;) {
+            at = nextSpecial(at, end);
+            if (at == end || *at == '\n') break;
+            if (*at == '"') return false;
+            if (static_cast<std::size_t>(at - from) > MaxCsvField) return false;
+            fields.emplace_back(from, static_cast<std::size_t>(at - from));
+            from = ++at;
         }
-        fields.resize(count);
-        at_ += length;
+        const bool lineFeed = at != end;
+        const char* last = at;
+        if (lineFeed && at != begin && at[-1] == '\r') --last;  // a carriage return before the line feed
+        if (static_cast<std::size_t>(last - from) > MaxCsvField) return false;
+        fields.emplace_back(from, static_cast<std::size_t>(last - from));
+        at_ += static_cast<std::size_t>(at - begin);
         if (lineFeed) {
             ++at_;
             ++line_;
         }
         return true;
+    }
+
+    // The first comma, quote or line feed from at, or end: eight bytes at a
+    // time, the last few read into a word of zeros.
+    static const char* nextSpecial(const char* at, const char* end) {
+        constexpr std::uint64_t Ones = 0x0101010101010101;
+        constexpr std::uint64_t Highs = 0x8080808080808080;
+        // The high bit of each byte of word that is zero; exact for the
+        // lowest such byte, which is the only one used.
+        auto zeros = [](std::uint64_t word) { return (word - Ones) & ~word & Highs; };
+        for (; at < end; at += 8) {
+            std::uint64_t word = 0;
+            if (end - at >= 8) std::memcpy(&word, at, 8);
+            else std::memcpy(&word, at, static_cast<std::size_t>(end - at));
+            if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+            const std::uint64_t found =
+                zeros(word ^ (Ones * ',')) | zeros(word ^ (Ones * '"')) | zeros(word ^ (Ones * '\n'));
+            if (found != 0) return std::min(end, at + std::countr_zero(found) / 8);
+        }
+        return end;
     }
 
     char peek() const { return done() ? '\0' : text_[at_]; }
@@ -147,18 +172,19 @@ private:
     bool tooLong_ = false;
 };
 
-bool blank(const std::vector<std::string>& fields) { return fields.size() == 1 && fields[0].empty(); }
+bool blank(const std::vector<std::string_view>& fields) { return fields.size() == 1 && fields[0].empty(); }
 
 }  // namespace
 
 void forEachCsvRecord(std::string_view text, std::vector<CsvProblem>& problems,
-                      const std::function<void(int line, const std::vector<std::string>& fields)>& take) {
+                      const std::function<void(int line, const std::vector<std::string_view>& fields)>& take) {
     Reader reader(text);
-    std::vector<std::string> fields;
+    std::vector<std::string> owned;
+    std::vector<std::string_view> fields;
+    std::string what;
     while (!reader.done()) {
         int line = reader.line();
-        std::string what;
-        if (!reader.record(fields, what)) {
+        if (!reader.record(owned, fields, what)) {
             problems.push_back({line, what});
         } else if (!blank(fields)) {
             take(line, fields);
@@ -168,8 +194,9 @@ void forEachCsvRecord(std::string_view text, std::vector<CsvProblem>& problems,
 
 std::vector<CsvRecord> readCsv(std::string_view text, std::vector<CsvProblem>& problems) {
     std::vector<CsvRecord> records;
-    forEachCsvRecord(text, problems,
-                     [&](int line, const std::vector<std::string>& fields) { records.push_back({line, fields}); });
+    forEachCsvRecord(text, problems, [&](int line, const std::vector<std::string_view>& fields) {
+        records.push_back({line, std::vector<std::string>(fields.begin(), fields.end())});
+    });
     return records;
 }
 

@@ -27,9 +27,10 @@ struct CsvProblem {
 inline constexpr std::size_t MaxCsvField = 1000;
 
 // Splits text into records and gives each to take, as readCsv would list
-// them; fields is only valid during the call.
+// them. fields is only valid during the call: a field is a view into text
+// where its record holds no quote, or into the reader's own copy.
 void forEachCsvRecord(std::string_view text, std::vector<CsvProblem>& problems,
-                      const std::function<void(int line, const std::vector<std::string>& fields)>& take);
+                      const std::function<void(int line, const std::vector<std::string_view>& fields)>& take);
 
 // Splits text into records. Blank lines give no record; a UTF-8 byte order
 // mark at the start is skipped. Malformed quoting is reported in problems and

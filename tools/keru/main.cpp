@@ -245,22 +245,37 @@ int runBuild(const std::vector<std::string>& buildArgs) {
         return failure(keru::echoed(parsed.file) + " is the ZIP list itself; nothing written");
 
     keru::reuseFreedMemory();
-    std::string text, problem;
-    if (!keru::readZipListFile(input, text, problem)) return failure(problem);
-    std::vector<std::string> problems;
-    std::vector<keru::ZipRow> rows = keru::readZipList(input, text, problems);
-    for (const std::string& problem : problems) keru::sayLine(problem);
-    if (!problems.empty())
-        return failure(std::to_string(problems.size()) + " fault(s) in " + keru::echoed(input) + "; nothing written");
-    if (rows.empty()) return failure(keru::echoed(input) + " holds no ZIP code; nothing written");
+    std::string problem;
+    keru::ZipList list;
+    {
+        // The text goes once it is read, and the memory it held serves the
+        // tables made after it.
+        std::string text;
+        if (!keru::readZipListFile(input, text, problem)) return failure(problem);
+        std::vector<std::string> problems;
+        list = keru::readPackedZipList(input, text, problems);
+        for (const std::string& problem : problems) keru::sayLine(problem);
+        if (!problems.empty())
+            return failure(std::to_string(problems.size()) + " fault(s) in " + keru::echoed(input) +
+                           "; nothing written");
+    }
+    if (list.rows.empty()) return failure(keru::echoed(input) + " holds no ZIP code; nothing written");
+    const bool report = parsed.has("--report");
+    // The rows one by one, for what reads them so; a plain build needs only the packed list.
+    const std::vector<keru::ZipRow> rows = report || !geoList.empty() ? keru::unpackedRows(list)
+                                                                      : std::vector<keru::ZipRow>();
 
     std::string geoBytes;
     if (!geoList.empty() && !keru::geo::readGeoListForBuild(geoList, rows, geoBytes)) return Failure;
 
-    keru::Tables tables = keru::makeTables(rows);
-    if (!keru::writeFileAtomically(parsed.file, keru::dataFileBytes(tables), problem)) return failure(problem);
+    if (!keru::writeFileAtomically(
+            parsed.file, [&](const keru::BlockWriter& write) { keru::putDataFile(list, nullptr, write); }, problem))
+        return failure(problem);
     if (!geoList.empty() && !keru::geo::writeGeoBeside(parsed.file, geoBytes)) return Failure;
-    if (parsed.has("--report")) {
+    if (report) {
+        std::vector<keru::ShortenedName> shortened;
+        const std::string image = keru::dataFileImage(list, &shortened);
+        const keru::Tables tables = keru::tablesOfImage(image, std::move(shortened));
         std::size_t merged = 0;
         for (const keru::ShortenedName& name : tables.shortened) {
             keru::print(name.state + " " + keru::toUtf8(name.original) + " -> " + keru::toUtf8(name.stored) +

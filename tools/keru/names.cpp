@@ -1,5 +1,7 @@
 #include "names.h"
 
+#include <array>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -83,26 +85,70 @@ std::string normaliseName(std::string_view cp437) {
     return out;
 }
 
-void normaliseNameInPlace(std::string& cp437) {
+void normaliseNameInPlace(std::string& cp437) { cp437.resize(normaliseNameInPlace(cp437.data(), cp437.size())); }
+
+std::size_t normaliseNameInPlace(char* cp437, std::size_t length) {
+    std::string_view name(cp437, length);
     // Most names have no space to take out.
-    if (cp437.empty() || (cp437.front() != ' ' && cp437.back() != ' ' && cp437.find("  ") == std::string::npos)) {
-        raiseToCapitals(cp437);
-        return;
+    if (name.empty() || (name.front() != ' ' && name.back() != ' ' && name.find("  ") == std::string_view::npos)) {
+        raiseToCapitals(cp437, length);
+        return length;
     }
     // The name only gets shorter, so it is written over itself.
-    char* to = cp437.data();
+    char* to = cp437;
     bool pendingSpace = false;
-    for (char ch : cp437) {
+    for (std::size_t k = 0; k < length; ++k) {
+        const char ch = cp437[k];
         if (ch == ' ') {
-            pendingSpace = to != cp437.data();
+            pendingSpace = to != cp437;
             continue;
         }
         if (pendingSpace) *to++ = ' ';
         pendingSpace = false;
         *to++ = ch;
     }
-    cp437.resize(static_cast<std::size_t>(to - cp437.data()));
-    raiseToCapitals(cp437);
+    const auto shortened = static_cast<std::size_t>(to - cp437);
+    raiseToCapitals(cp437, shortened);
+    return shortened;
+}
+
+bool appendNormalisedName(std::string_view utf8, std::string& out, std::string& problem) {
+    // Most names are printable ASCII with single spaces between words and
+    // none at either end: the same in code page 437 and normalised once
+    // raised, which is done as they are copied.
+    const std::size_t at = out.size();
+    out.resize(at + utf8.size());
+    char* to = out.data() + at;
+    // One look-up a byte, without a branch: other gets Odd from a byte that
+    // is not printable ASCII, and Space from a space after a space.
+    constexpr std::uint8_t Odd = 1, Space = 2;
+    static constexpr auto Kinds = [] {
+        std::array<std::uint8_t, 256> kinds{};
+        for (int byte = 0; byte < 256; ++byte)
+            kinds[static_cast<std::size_t>(byte)] = byte < 0x20 || byte >= 0x7F ? Odd : byte == ' ' ? Space : 0;
+        return kinds;
+    }();
+    static constexpr auto Raised = [] {
+        std::array<char, 256> raised{};
+        for (int byte = 0; byte < 256; ++byte)
+            raised[static_cast<std::size_t>(byte)] =
+                static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte);
+        return raised;
+    }();
+    unsigned other = utf8.empty() || utf8.front() == ' ' || utf8.back() == ' ';
+    unsigned previous = 0;
+    for (std::size_t k = 0; k < utf8.size(); ++k) {
+        const auto byte = static_cast<unsigned char>(utf8[k]);
+        const unsigned kind = Kinds[byte];
+        other |= kind & (previous | Odd);
+        previous = kind;
+        to[k] = Raised[byte];
+    }
+    if (!other) return true;
+    out.resize(at);
+    if (!appendCp437(utf8, out, problem)) return false;
+    out.resize(at + normaliseNameInPlace(out.data() + at, out.size() - at));
+    return true;
 }
 
 std::string shortenName(const std::string& name) {

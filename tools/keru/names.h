@@ -26,6 +26,14 @@ std::span<const Abbreviation> abbreviations();
 // the letters to capitals (code page 437 bytes in and out).
 std::string normaliseName(std::string_view cp437);
 void normaliseNameInPlace(std::string& cp437);  // the same, in place
+// The same over length bytes at cp437, written over them; gives the new length.
+std::size_t normaliseNameInPlace(char* cp437, std::size_t length);
+
+// A name as a row of a ZIP list gives it (UTF-8), in code page 437 and
+// normalised, added to the end of out (which utf8 must not be part of);
+// false with why in problem if it does not convert (out may then hold part
+// of it).
+bool appendNormalisedName(std::string_view utf8, std::string& out, std::string& problem);
 
 // A normalised name fitted into NameWidth: a name that already fits is kept.
 // A longer one has its words abbreviated one at a time, from the last word

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 
 #include "cp437.h"
@@ -37,14 +38,25 @@ bool allOf(std::string_view text, std::size_t length, Test test) {
         if (!test(ch)) return false;
     return true;
 }
-constexpr auto isDigit = [](char ch) { return ch >= '0' && ch <= '9'; };
 constexpr auto isLetter = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); };
 
+// The value of five digits; -1 for any other text.
+std::int32_t fiveDigits(std::string_view text) {
+    if (text.size() != 5) return -1;
+    std::int32_t value = 0;
+    for (char ch : text) {
+        const auto digit = static_cast<unsigned char>(ch - '0');
+        if (digit > 9) return -1;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
 // Which field holds each column, from the header row; false if one is missing.
-bool findColumns(const std::vector<std::string>& header, std::array<std::size_t, Columns.size()>& where) {
+bool findColumns(const std::vector<std::string_view>& header, std::array<std::size_t, Columns.size()>& where) {
     for (std::size_t c = 0; c < Columns.size(); ++c) {
         auto found = std::find_if(header.begin(), header.end(),
-                                  [&](const std::string& f) { return lowered(trimmed(f)) == Columns[c]; });
+                                  [&](std::string_view f) { return lowered(trimmed(f)) == Columns[c]; });
         if (found == header.end()) return false;
         where[c] = static_cast<std::size_t>(found - header.begin());
     }
@@ -53,8 +65,8 @@ bool findColumns(const std::vector<std::string>& header, std::array<std::size_t,
 
 }  // namespace
 
-std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view text,
-                                std::vector<std::string>& problems) {
+ZipList readPackedZipList(const std::string& fileName, std::string_view text, std::vector<std::string>& problems) {
+    static_assert(MaxCsvField <= UINT16_MAX, "a name's length fits its row");
     std::vector<std::string> rowProblems;
     auto report = [&](int line, const std::string& what) {
         rowProblems.push_back(echoed(fileName) + ":" + std::to_string(line) + ": " + what);
@@ -65,8 +77,13 @@ std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view te
     std::size_t width = 0;
     std::array<std::size_t, Columns.size()> where{};
     // Rows in the order read; each ZIP code's first row by the ZIP code.
-    std::vector<ZipRow> read;
-    read.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    // There are at most as many as ZIP codes, and no more names than text:
+    // a name in code page 437 is never longer than in UTF-8.
+    ZipList read;
+    // A row takes at least ten bytes (five digits, a letter, two letters
+    // and two commas) and its line end.
+    read.rows.reserve(std::min(text.size() / 11 + 1, static_cast<std::size_t>(havrel::MaxZipCode) + 1));
+    read.names.reserve(text.size());
     // Where each ZIP code's first row is, made only once the rows stop
     // coming in ascending order: until then a ZIP code given again can only
     // be the last row's. Most lists are in order and never need it.
@@ -74,14 +91,15 @@ std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view te
     auto rowOfZip = [&](std::int32_t zip) -> std::int32_t& {
         if (firstRow.empty()) {
             firstRow.assign(static_cast<std::size_t>(havrel::MaxZipCode) + 1, -1);
-            for (std::size_t r = 0; r < read.size(); ++r)
-                firstRow[static_cast<std::size_t>(read[r].zip)] = static_cast<std::int32_t>(r);
+            for (std::size_t r = 0; r < read.rows.size(); ++r)
+                firstRow[static_cast<std::size_t>(read.rows[r].zip)] = static_cast<std::int32_t>(r);
         }
         return firstRow[static_cast<std::size_t>(zip)];
     };
 
     std::vector<CsvProblem> csvProblems;
-    forEachCsvRecord(text, csvProblems, [&](int line, const std::vector<std::string>& fields) {
+    std::string problem;
+    forEachCsvRecord(text, csvProblems, [&](int line, const std::vector<std::string_view>& fields) {
         if (!sawHeader) {
             sawHeader = true;
             headerLine = line;
@@ -95,48 +113,63 @@ std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view te
             return;
         }
         bool good = true;
-        std::string_view zip = trimmed(fields[where[ZipColumn]]);
-        if (!allOf(zip, 5, isDigit)) {
+        // A field that is already what it must be is not trimmed first.
+        std::string_view zip = fields[where[ZipColumn]];
+        std::int32_t number = fiveDigits(zip);
+        if (number < 0 && (number = fiveDigits(zip = trimmed(zip))) < 0) {
             report(line, "ZIP code \"" + echoed(zip) + "\" is not five digits");
             good = false;
         }
-        std::string problem;
-        std::optional<std::string> city = toCp437(fields[where[CityColumn]], problem);
-        if (!city) {
+        // The name goes straight to the end of names, and is taken back if
+        // the row is not kept.
+        std::string& names = read.names;
+        const std::size_t nameAt = names.size();
+        if (!appendNormalisedName(fields[where[CityColumn]], names, problem)) {
             report(line, "city name: " + problem);
             good = false;
-        } else if (normaliseNameInPlace(*city), city->empty()) {
+        } else if (names.size() == nameAt) {
             report(line, "empty city name");
             good = false;
         }
-        std::string_view state = trimmed(fields[where[StateColumn]]);
-        if (!allOf(state, 2, isLetter)) {
+        std::string_view state = fields[where[StateColumn]];
+        if (!allOf(state, 2, isLetter) && !allOf(state = trimmed(state), 2, isLetter)) {
             report(line, "state \"" + echoed(state) + "\" is not two letters");
             good = false;
         }
-        if (!good) return;
+        if (!good) {
+            names.resize(nameAt);
+            return;
+        }
 
-        std::int32_t number = 0;
-        for (char digit : zip) number = number * 10 + (digit - '0');
-        ZipRow row{number, line, std::move(*city), toCapitals(state)};
+        auto capital = [](char letter) { return letter >= 'a' ? static_cast<char>(letter - ('a' - 'A')) : letter; };
+        ZipList::Row row{number, line, static_cast<std::uint32_t>(nameAt),
+                               static_cast<std::uint16_t>(names.size() - nameAt),
+                               {capital(state[0]), capital(state[1])}};
         std::int32_t first = -1;
-        if (firstRow.empty() && (read.empty() || read.back().zip < number)) {
+        if (firstRow.empty() && (read.rows.empty() || read.rows.back().zip < number)) {
             // still in ascending order: a new ZIP code
-        } else if (firstRow.empty() && read.back().zip == number) {
-            first = static_cast<std::int32_t>(read.size()) - 1;
+        } else if (firstRow.empty() && read.rows.back().zip == number) {
+            first = static_cast<std::int32_t>(read.rows.size()) - 1;
         } else {
             std::int32_t& slot = rowOfZip(number);
-            if (slot < 0) slot = static_cast<std::int32_t>(read.size());
+            if (slot < 0) slot = static_cast<std::int32_t>(read.rows.size());
             else first = slot;
         }
         if (first < 0) {
-            read.push_back(std::move(row));
+            // A name the row before holds too is kept once, for both.
+            if (!read.rows.empty() && read.city(read.rows.back()) == read.city(row)) {
+                names.resize(nameAt);
+                row.nameAt = read.rows.back().nameAt;
+            }
+            read.rows.push_back(row);
             return;
         }
-        const ZipRow& earlier = read[static_cast<std::size_t>(first)];
-        if (earlier.city != row.city || earlier.state != row.state)
+        const ZipList::Row& earlier = read.rows[static_cast<std::size_t>(first)];
+        if (read.city(earlier) != read.city(row) || earlier.state != row.state)
             report(line, "ZIP code " + std::string(zip) + " is given again with another city (line " +
-                             std::to_string(earlier.line) + ": " + toUtf8(earlier.city) + ", " + earlier.state + ")");
+                             std::to_string(earlier.line) + ": " + toUtf8(read.city(earlier)) + ", " +
+                             std::string(earlier.state.data(), earlier.state.size()) + ")");
+        names.resize(nameAt);
     });
 
     for (const CsvProblem& p : csvProblems)
@@ -149,14 +182,43 @@ std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view te
     problems.insert(problems.end(), rowProblems.begin(), rowProblems.end());
 
     // Most lists come in ZIP order already, and are given back as read.
-    if (firstRow.empty() ||
-        std::is_sorted(read.begin(), read.end(), [](const ZipRow& a, const ZipRow& b) { return a.zip < b.zip; }))
+    if (firstRow.empty() || std::is_sorted(read.rows.begin(), read.rows.end(),
+                                           [](const ZipList::Row& a, const ZipList::Row& b) { return a.zip < b.zip; }))
         return read;
-    std::vector<ZipRow> rows;
-    rows.reserve(read.size());
+    ZipList list;
+    list.names = std::move(read.names);
+    list.rows.reserve(read.rows.size());
     for (std::int32_t index : firstRow)
-        if (index >= 0) rows.push_back(std::move(read[static_cast<std::size_t>(index)]));
+        if (index >= 0) list.rows.push_back(read.rows[static_cast<std::size_t>(index)]);
+    return list;
+}
+
+std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view text,
+                                std::vector<std::string>& problems) {
+    return unpackedRows(readPackedZipList(fileName, text, problems));
+}
+
+std::vector<ZipRow> unpackedRows(const ZipList& list) {
+    std::vector<ZipRow> rows;
+    rows.reserve(list.rows.size());
+    for (const ZipList::Row& row : list.rows)
+        rows.push_back(
+            {row.zip, row.line, std::string(list.city(row)), std::string(row.state.data(), row.state.size())});
     return rows;
+}
+
+ZipList packedRows(const std::vector<ZipRow>& rows) {
+    ZipList list;
+    list.rows.reserve(rows.size());
+    for (const ZipRow& row : rows) {
+        const std::size_t length = std::min(row.city.size(), std::size_t{UINT16_MAX});
+        ZipList::Row packed{row.zip, row.line, static_cast<std::uint32_t>(list.names.size()),
+                            static_cast<std::uint16_t>(length), {' ', ' '}};
+        for (std::size_t k = 0; k < packed.state.size() && k < row.state.size(); ++k) packed.state[k] = row.state[k];
+        list.names.append(row.city, 0, length);
+        list.rows.push_back(packed);
+    }
+    return list;
 }
 
 }  // namespace keru
