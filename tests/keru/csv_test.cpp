@@ -69,7 +69,7 @@ TEST(Csv, SplitsPlainLinesAtEveryFieldLengthAsThePlainWayDoes) {
                     }
 }
 
-TEST(Csv, LeavesQuotesLongFieldsAndLoneCarriageReturnsToTheFullReader) {
+TEST(Csv, LeavesQuotesLongFieldsManyFieldsAndLoneCarriageReturnsToTheFullReader) {
     const std::string longest(MaxCsvField, 'x');
     struct Case {
         const char* what;
@@ -86,6 +86,12 @@ TEST(Csv, LeavesQuotesLongFieldsAndLoneCarriageReturnsToTheFullReader) {
          "2:b\nproblem 1: a field longer than 1000 bytes\n"},
         {"a carriage return not before a line feed stays", "a\rb,c\r\r\n", "1:a\rb|c\r\n"},
         {"commas only", ",,\n", "1:||\n"},
+        {"the most fields", std::string(MaxCsvFields - 1, ',') + "\nz\n",
+         "1:" + std::string(MaxCsvFields - 1, '|') + "\n2:z\n"},
+        {"a field more, plain", std::string(MaxCsvFields, ',') + "\nz\n",
+         "2:z\nproblem 1: more than 100 fields\n"},
+        {"a field more, quoted", "\"q\"" + std::string(MaxCsvFields, ',') + "\nz\n",
+         "2:z\nproblem 1: more than 100 fields\n"},
         {"a carriage return alone", "\r\n\r", "2:\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(recordsText(c.text), c.records) << c.what;

@@ -28,6 +28,11 @@ public:
         std::size_t count = 0;
         tooLong_ = false;
         for (;;) {
+            if (count == MaxCsvFields) {
+                what = "more than " + std::to_string(MaxCsvFields) + " fields";
+                skipLine();
+                return false;
+            }
             if (count == owned.size()) owned.emplace_back();
             std::string& field = owned[count++];
             field.clear();
@@ -90,7 +95,7 @@ private:
             at = nextSpecial(at, end);
             if (at == end || *at == '\n') break;
             if (*at == '"') return false;
-            if (static_cast<std::size_t>(at - from) > MaxCsvField) return false;
+            if (static_cast<std::size_t>(at - from) > MaxCsvField || fields.size() + 1 == MaxCsvFields) return false;
             fields.emplace_back(from, static_cast<std::size_t>(at - from));
             from = ++at;
         }

@@ -25,6 +25,10 @@ struct CsvProblem {
 // one is a fault of its record, reported with its line, and nothing of it
 // beyond this is kept.
 inline constexpr std::size_t MaxCsvField = 1000;
+// The most fields a record may have: a ZIP list has a handful. A line of
+// millions of commas would otherwise cost a field each in memory; it is a
+// fault of its record, as a field too long is.
+inline constexpr std::size_t MaxCsvFields = 100;
 
 // Splits text into records and gives each to take, as readCsv would list
 // them. fields is only valid during the call: a field is a view into text
