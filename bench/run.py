@@ -559,6 +559,10 @@ def geo_rows(build, npm_dir, npm_why):
             "nearest": (nearest_cmd, files["nearest"], exact_output(expected["nearest"]), "-"),
             "distance": (distance_cmd, files["pairs"], exact_output(expected["distance"]), "-"),
             "empty": (distance_cmd, files["empty"], exact_output(b""), "-"),
+            # Reading the pairs and writing their rows, and nothing else.
+            "io": ([build.tool("floor_copy"), build.path("expected-distance")], files["pairs"],
+                   exact_output(expected["distance"]), "-"),
+            "io-empty": ([build.tool("floor_copy"), files["empty"]], files["empty"], exact_output(b""), "-"),
         }, RUNS)
         cold = interleaved(build, {
             "near": ([build.keru, "near", "90210", "50"], "/dev/null", exact_output(read(near_one["out"])), build.dir),
@@ -618,6 +622,15 @@ def geo_rows(build, npm_dir, npm_why):
         rows.append(Row(label + ", less an empty batch", fmt(marginal_ns, "ns"), fmt(peer["distanceMs"] * 1e6, "ns"),
                         fmt(ratio, "x"), target, ratio <= 0.05,
                         "%s a pair; medians; peer: best of 5 warm passes" % fmt(marginal_ns / GEO_PAIRS, "ns")))
+    # What of the batch is reading and writing, beside the same: no target,
+    # but it says how much of the time above npm's in-process loop, which
+    # neither reads nor prints, has no part in.
+    io_ns = statistics.median(r["wall_ns"] for r in batch["io"]) - statistics.median(
+        r["wall_ns"] for r in batch["io-empty"])
+    rows.append(Row(label + ", less an empty batch, beside reading and writing alone", fmt(marginal_ns, "ns"),
+                    fmt(io_ns, "ns"), fmt(marginal_ns / io_ns, "x") if io_ns > 0 else None, "—", None,
+                    "%s a pair; floor: floor_copy, the pairs read and the rows written, less its empty run" %
+                    fmt(io_ns / GEO_PAIRS, "ns")))
     # The file's size a ZIP code, beside the package's data file.
     per_zip = os.path.getsize(geo) / len(records)
     peer_size = None

@@ -87,10 +87,20 @@ inline double asinOfUnit(double x) {
     return high ? std::numbers::pi / 2 - 2 * r : r;
 }
 
+// The series of asin to x^11, for x below 0.05 (about 400 miles), where the
+// next term is under a rounding step: shorter than the polynomial, and a
+// radius query computes one for every ZIP code it finds.
+inline double asinSeries(double x) {
+    double x2 = x * x;
+    return x * (1 + x2 * (1.0 / 6 + x2 * (3.0 / 40 + x2 * (5.0 / 112 + x2 * (35.0 / 1152 + x2 * (63.0 / 2816))))));
+}
+inline constexpr double SeriesBelow = 0.05;
+
 // The great-circle angle in radians of a squared chord, 2 asin(chord / 2):
 // the same value as the haversine formula gives.
 inline double angleOfChord(std::uint64_t chordSquared) {
     double half = std::sqrt(static_cast<double>(chordSquared)) / (2 * UnitScale);
+    if (half < SeriesBelow) return 2 * asinSeries(half);
     return 2 * asinOfUnit(std::min(half, 1.0));
 }
 

@@ -11,42 +11,6 @@
 
 namespace keru::geo {
 
-// Every distance on the earth has a whole part of at most five digits.
-// Those, and the two of the hundredths, are made at once in one word, the
-// first digit in its lowest byte: halves of four digits in 32-bit lanes,
-// then pairs in 16-bit lanes, then digits in bytes, each step a division by
-// a constant done as a multiplication in every lane (exact below 43,699 and
-// 179 respectively, well above 9,999 and 99). The word is then shifted past
-// the leading zeros, given its point and stored whole. A larger value is
-// written by a loop.
-char* hundredthsDigits(char* at, std::uint64_t hundredths) {
-    if (hundredths >= 10'000'000) {
-        std::uint64_t whole = hundredths / 100;
-        char digits[24];
-        int n = 0;
-        do {
-            digits[n++] = static_cast<char>('0' + whole % 10);
-            whole /= 10;
-        } while (whole > 0);
-        while (n > 0) *at++ = digits[--n];
-        *at++ = '.';
-        return pairDigits(at, hundredths % 100);
-    }
-    std::uint64_t v = hundredths / 10000 | (hundredths % 10000) << 32;
-    std::uint64_t q = ((v * 5243) >> 19) & 0x0000'007F'0000'007F;
-    v = q | (v - q * 100) << 16;
-    q = ((v * 103) >> 10) & 0x000F'000F'000F'000F;
-    v = q | (v - q * 10) << 8;
-    // Eight digits, the first always 0; the whole part is the first six,
-    // of which at least the last is written.
-    int zeros = std::countr_zero(v | std::uint64_t{1} << 40) / 8;
-    std::uint64_t text = v + 0x3030'3030'3030'3030;
-    std::uint64_t word = (text & 0xFFFF'FFFF'FFFF) >> (8 * zeros);
-    word |= ('.' | (text >> 48) << 8) << (8 * (6 - zeros));
-    std::memcpy(at, &word, 8);
-    return at + 9 - zeros;
-}
-
 namespace {
 
 // Lines are taken in runs: first every line of the run is read and its two
@@ -218,7 +182,14 @@ __attribute__((target("avx2"))) void hundredthsWide(__m256i c, bool km, std::int
         p = _mm256_add_pd(_mm256_mul_pd(p, z), _mm256_set1_pd(c));
     __m256d r = _mm256_add_pd(y, _mm256_mul_pd(_mm256_mul_pd(y, z), p));
     __m256d unfolded = _mm256_sub_pd(_mm256_set1_pd(std::numbers::pi / 2), _mm256_mul_pd(_mm256_set1_pd(2.0), r));
-    __m256d angle = _mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_blendv_pd(r, unfolded, above));
+    // asinSeries, for the halves below SeriesBelow
+    __m256d x2 = _mm256_mul_pd(half, half);
+    __m256d t = _mm256_set1_pd(63.0 / 2816);
+    for (double c : {35.0 / 1152, 5.0 / 112, 3.0 / 40, 1.0 / 6, 1.0})
+        t = _mm256_add_pd(_mm256_set1_pd(c), _mm256_mul_pd(x2, t));
+    __m256d series = _mm256_mul_pd(half, t);
+    __m256d small = _mm256_cmp_pd(half, _mm256_set1_pd(SeriesBelow), _CMP_LT_OQ);
+    __m256d angle = _mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_blendv_pd(_mm256_blendv_pd(r, unfolded, above), series, small));
     // hundredths
     __m256d scaled = _mm256_mul_pd(_mm256_mul_pd(angle, _mm256_set1_pd(km ? EarthRadiusKm : EarthRadiusMiles)),
                                    _mm256_set1_pd(100.0));

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <bit>
 #include <cstring>
 
 #include "geo_file.h"
@@ -38,8 +39,55 @@ inline std::uint64_t hundredths(double angle, bool km) {
 }
 
 // WHOLE.HH, written at at; gives the end. The caller leaves eight bytes of
-// room, as the text may be stored as one word.
-char* hundredthsDigits(char* at, std::uint64_t hundredths);
+// room, as the text may be stored as one word. Inline: near writes a row for
+// every ZIP code within its radius.
+//
+// Every distance on the earth has a whole part of at most five digits.
+// Those, and the two of the hundredths, are made at once in one word, the
+// first digit in its lowest byte: halves of four digits in 32-bit lanes,
+// then pairs in 16-bit lanes, then digits in bytes, each step a division by
+// a constant done as a multiplication in every lane (exact below 43,699 and
+// 179 respectively, well above 9,999 and 99). The word is then shifted past
+// the leading zeros, given its point and stored whole. A larger value is
+// written by a loop, and one under 100 by the short way.
+inline char* hundredthsDigits(char* at, std::uint64_t hundredths) {
+    if (hundredths < 10'000) {  // under 100: most of what near writes, a table's pair or a digit
+        std::uint64_t whole = hundredths / 100;
+        if (whole < 10) {
+            *at++ = static_cast<char>('0' + whole);
+        } else {
+            at = pairDigits(at, whole);
+        }
+        *at++ = '.';
+        return pairDigits(at, hundredths % 100);
+    }
+    if (hundredths >= 10'000'000) {
+        std::uint64_t whole = hundredths / 100;
+        char digits[24];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + whole % 10);
+            whole /= 10;
+        } while (whole > 0);
+        while (n > 0) *at++ = digits[--n];
+        *at++ = '.';
+        return pairDigits(at, hundredths % 100);
+    }
+    std::uint64_t v = hundredths / 10000 | (hundredths % 10000) << 32;
+    std::uint64_t q = ((v * 5243) >> 19) & 0x0000'007F'0000'007F;
+    v = q | (v - q * 100) << 16;
+    q = ((v * 103) >> 10) & 0x000F'000F'000F'000F;
+    v = q | (v - q * 10) << 8;
+    // Eight digits, the first always 0; the whole part is the first six,
+    // of which at least the last is written.
+    int zeros = std::countr_zero(v | std::uint64_t{1} << 40) / 8;
+    std::uint64_t text = v + 0x3030'3030'3030'3030;
+    std::uint64_t word = (text & 0xFFFF'FFFF'FFFF) >> (8 * zeros);
+    word |= ('.' | (text >> 48) << 8) << (8 * (6 - zeros));
+    std::memcpy(at, &word, 8);
+    return at + 9 - zeros;
+}
+
 
 // A batch line of the usual shape is DDDDD DDDDD or DDDDD,DDDDD and a
 // newline; its row is the line with commas for the split and the newline,
