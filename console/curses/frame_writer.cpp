@@ -29,7 +29,7 @@ void flush() {
     used = 0;
 }
 
-int addByte(int c) {
+inline int addByte(int c) {
     if (used == frame.size()) flush();
     frame[used++] = static_cast<char>(c);
     return c;
@@ -39,17 +39,41 @@ int addByte(int c) {
 // than sent as text.
 // A string without padding, as nearly all are on today's terminals, is
 // copied as it is: tputs hands over one byte a call.
+void addBytes(const char* text, std::size_t length) {
+    if (used + length > frame.size()) flush();
+    if (length > frame.size()) return;
+    std::memcpy(frame.data() + used, text, length);
+    used += length;
+}
+
 void addString(const char* text) {
     if (!text) return;
     if (std::strstr(text, "$<")) {
         tputs(text, 1, addByte);
         return;
     }
-    std::size_t length = std::strlen(text);
-    if (used + length > frame.size()) flush();
-    if (length > frame.size()) return;
-    std::memcpy(frame.data() + used, text, length);
-    used += length;
+    addBytes(text, std::strlen(text));
+}
+
+// A capability sent in every frame, measured once: its length, and whether
+// it has padding, which only tputs can honour.
+struct Fixed {
+    const char* text = nullptr;
+    std::size_t length = 0;
+    bool padded = false;
+};
+
+Fixed fixed(const char* text) {
+    return {text, text ? std::strlen(text) : 0, text && std::strstr(text, "$<") != nullptr};
+}
+
+void addFixed(const Fixed& string) {
+    if (!string.text) return;
+    if (string.padded) {
+        tputs(string.text, 1, addByte);
+        return;
+    }
+    addBytes(string.text, string.length);
 }
 
 const char* capability(const char* name) {
@@ -58,8 +82,8 @@ const char* capability(const char* name) {
 }
 
 const char* moveTo = nullptr;
-const char* normal = nullptr;
-const char* originalPair = nullptr;
+Fixed normal;
+Fixed originalPair;
 const char* bold = nullptr;
 const char* dim = nullptr;
 const char* underline = nullptr;
@@ -78,6 +102,7 @@ struct Look {
     std::array<char, 96> text{};
     std::uint8_t length = 0;
     bool coloured = false;
+    bool padded = false;
 };
 std::array<Look, 256> looks{};
 
@@ -101,19 +126,59 @@ int legacyNumber(int colour) {
     return Swapped[colour & 7] + (colour & ~7);
 }
 
-void place(int row, int column) {
-    if (row == atRow && column == atColumn) return;
-    addString(tiparm(moveTo, row, column));
-    atRow = row;
-    atColumn = column;
+// The cursor moves made, by place: tiparm works the string out anew every
+// time, and a frame that restores the cells under the help window makes
+// dozens. Direct-mapped by row and column; a move too long for an entry, or
+// with padding, is not kept.
+struct Move {
+    int row = -1, column = -1;
+    std::uint8_t length = 0;
+    std::array<char, 23> text{};
+};
+std::array<Move, 512> moves{};
+
+void moveCursor(int row, int column);
+
+// Nearly every cell follows the one before, where the cursor already is.
+inline void place(int row, int column) {
+    if (row != atRow || column != atColumn) moveCursor(row, column);
 }
 
-void useLook(std::uint8_t attribute) {
-    if (currentLook == attribute) return;
+void moveCursor(int row, int column) {
+    atRow = row;
+    atColumn = column;
+    Move& move = moves[static_cast<std::size_t>(row * 80 + column) % moves.size()];
+    if (move.row == row && move.column == column) {
+        addBytes(move.text.data(), move.length);
+        return;
+    }
+    const char* text = tiparm(moveTo, row, column);
+    if (!text) return;
+    std::size_t length = std::strlen(text);
+    if (length <= move.text.size() && !std::strstr(text, "$<")) {
+        move.row = row;
+        move.column = column;
+        move.length = static_cast<std::uint8_t>(length);
+        std::memcpy(move.text.data(), text, length);
+    }
+    addString(text);
+}
+
+void changeLook(std::uint8_t attribute);
+
+// Nearly every cell has the look of the one before.
+inline void useLook(std::uint8_t attribute) {
+    if (currentLook != attribute) changeLook(attribute);
+}
+
+void changeLook(std::uint8_t attribute) {
     const Look& look = looks[attribute];
-    addString(normal);
-    if (currentColoured && !look.coloured) addString(originalPair);
-    addString(look.text.data());
+    addFixed(normal);
+    if (currentColoured && !look.coloured) addFixed(originalPair);
+    if (look.padded)
+        tputs(look.text.data(), 1, addByte);
+    else
+        addBytes(look.text.data(), look.length);
     currentLook = attribute;
     currentColoured = look.coloured;
     lineDrawing = -1;  // sgr0 may well have left the line-drawing set
@@ -127,18 +192,19 @@ void setLineDrawing(bool on) {
 
 // After a character: the cursor has moved on, except at the right margin,
 // where terminals differ.
-void advance() {
+inline void advance() {
     if (++atColumn >= COLS) atRow = atColumn = -1;
 }
 
-bool skipped(int row, int column) { return skipLastCell && row == LINES - 1 && column == COLS - 1; }
+inline bool skipped(int row, int column) { return skipLastCell && row == LINES - 1 && column == COLS - 1; }
 
 }  // namespace
 
 void setUp(bool colours) {
     moveTo = capability("cup");
-    normal = capability("sgr0");
-    originalPair = capability("op");
+    normal = fixed(capability("sgr0"));
+    originalPair = fixed(capability("op"));
+    moves.fill(Move{});
     bold = capability("bold");
     dim = capability("dim");
     underline = capability("smul");
@@ -176,6 +242,7 @@ void defineLook(std::uint8_t attribute, const CellLook& cellLook) {
         appendTo(look, tiparm(foreground, ink));
         appendTo(look, tiparm(background, paper));
     }
+    look.padded = std::strstr(look.text.data(), "$<") != nullptr;
 }
 
 void begin(int row, int column) {
@@ -218,8 +285,8 @@ void end(int row, int column) {
     bool any = used > 0 || row != atRow || column != atColumn;
     if (lineDrawing == 1) setLineDrawing(false);
     if (currentLook != -1) {
-        addString(normal);
-        if (currentColoured) addString(originalPair);
+        addFixed(normal);
+        if (currentColoured) addFixed(originalPair);
     }
     if (any) place(row, column);
     flush();

@@ -82,11 +82,18 @@ constexpr int ShortGap = 8;
 
 // Adds one cell to the frame if it differs from what was last shown, or
 // always when again; true if it differed.
+// The cell memory read in place: a frame looks at every cell of each row
+// that changed, twice.
+std::uint32_t cellNow(const ScreenImage& cells, int column, int row) {
+    std::size_t at = cellOffset(column, row);
+    return static_cast<std::uint32_t>(cells[at]) << 8 | cells[at + 1];
+}
+
 bool drawCell(int column, int row, bool again = false) {
-    std::uint8_t character = cellCharacter(column, row);
-    std::uint8_t attribute = cellAttribute(column, row);
+    std::uint32_t now = cellNow(screenCells(), column, row);
+    std::uint8_t character = static_cast<std::uint8_t>(now >> 8);
+    std::uint8_t attribute = static_cast<std::uint8_t>(now);
     std::uint32_t& shown = shownCells[(row - 1) * ScreenColumns + (column - 1)];
-    std::uint32_t now = static_cast<std::uint32_t>(character) << 8 | attribute;
     if (shown == now && !again) return false;
     bool differs = shown != now;
     shown = now;
@@ -111,17 +118,17 @@ bool drawCell(int column, int row, bool again = false) {
     return differs;
 }
 
-bool differsFromShown(int column, int row) {
-    std::uint32_t now = static_cast<std::uint32_t>(cellCharacter(column, row)) << 8 | cellAttribute(column, row);
-    return shownCells[(row - 1) * ScreenColumns + (column - 1)] != now;
+bool differsFromShown(const ScreenImage& cells, int column, int row) {
+    return shownCells[(row - 1) * ScreenColumns + (column - 1)] != cellNow(cells, column, row);
 }
 
 // Adds the row's changed cells, and the short gaps between them.
 bool drawRow(int row) {
     bool changed = false;
     int lastDrawn = -ScreenColumns;
+    const ScreenImage& cells = screenCells();
     for (int column = 1; column <= ScreenColumns; ++column) {
-        if (!differsFromShown(column, row)) continue;
+        if (!differsFromShown(cells, column, row)) continue;
         if (column - lastDrawn - 1 <= ShortGap)
             for (int gap = lastDrawn + 1; gap < column; ++gap) drawCell(gap, row, true);
         drawCell(column, row);
