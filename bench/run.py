@@ -37,7 +37,7 @@ CSV = os.path.join(SRC, "data", "us_zip.csv")
 
 RUNS = int(os.environ.get("BENCH_RUNS", "20"))          # counted processes per command
 PEER_CITY_RUNS = int(os.environ.get("BENCH_PEER_CITY_RUNS", "5"))  # npm's city lookups take seconds a run
-KEY_CYCLES = int(os.environ.get("BENCH_KEY_CYCLES", "10"))  # 8 keys a cycle
+KEY_CYCLES = int(os.environ.get("BENCH_KEY_CYCLES", "20"))  # 8 keys a cycle
 WINDOWS = int(os.environ.get("BENCH_WINDOWS", "5"))     # one-second windows per form state
 NPM_PEER = "zipcodes@8.0.0"
 
