@@ -53,7 +53,7 @@ protected:
 std::vector<fixture::City> citiesOf(std::int32_t count) {
     std::vector<fixture::City> cities;
     for (std::int32_t i = 1; i <= count; ++i) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "C%03d", static_cast<int>(i));
         cities.push_back({"AA", name, 1});
     }
@@ -130,7 +130,8 @@ TEST_F(DataCore, SearchesInPlaceFindWhatSearchesOfCopiedRecordsFind) {
         damaged[static_cast<std::size_t>(zipRecordOffset(1)) + 2] = 'a';
         const DataBytes bytes{reinterpret_cast<const std::uint8_t*>(damaged.data()),
                               static_cast<std::int64_t>(damaged.size())};
-        for (const Code& key : {Code{damaged[9], damaged[10], 'A'}, Code{damaged[9], damaged[10], '['}}) {
+        const auto b9 = static_cast<std::uint8_t>(damaged[9]), b10 = static_cast<std::uint8_t>(damaged[10]);
+        for (const Code& key : {Code{b9, b10, 'A'}, Code{b9, b10, '['}}) {
             std::int32_t probe = 0;
             Code city{};
             EXPECT_EQ(searchZipRanges(memoryReader(bytes), shape, key, probe, city), SearchOutcome::Found) << key[2];
