@@ -6,7 +6,6 @@
 // newline whose ZIP codes both have coordinates, and its row is the one
 // angleBetween and printf make; a way stops only at a line that is not, or
 // at the end.
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -35,10 +35,6 @@ inline int addByte(int c) {
     return c;
 }
 
-// A terminfo string through tputs, so that its padding is honoured rather
-// than sent as text.
-// A string without padding, as nearly all are on today's terminals, is
-// copied as it is: tputs hands over one byte a call.
 void addBytes(const char* text, std::size_t length) {
     if (used + length > frame.size()) flush();
     if (length > frame.size()) return;
@@ -46,9 +42,16 @@ void addBytes(const char* text, std::size_t length) {
     used += length;
 }
 
+// Whether a terminfo string asks for padding ($<5>, say).
+bool hasPadding(const char* text) { return std::strstr(text, "$<") != nullptr; }
+
+// A terminfo string through tputs, so that its padding is honoured rather
+// than sent as text.
+// A string without padding, as nearly all are on today's terminals, is
+// copied as it is: tputs hands over one byte a call.
 void addString(const char* text) {
     if (!text) return;
-    if (std::strstr(text, "$<")) {
+    if (hasPadding(text)) {
         tputs(text, 1, addByte);
         return;
     }
@@ -64,7 +67,7 @@ struct Fixed {
 };
 
 Fixed fixed(const char* text) {
-    return {text, text ? std::strlen(text) : 0, text && std::strstr(text, "$<") != nullptr};
+    return {text, text ? std::strlen(text) : 0, text && hasPadding(text)};
 }
 
 void addFixed(const Fixed& string) {
@@ -155,7 +158,7 @@ void moveCursor(int row, int column) {
     const char* text = tiparm(moveTo, row, column);
     if (!text) return;
     std::size_t length = std::strlen(text);
-    if (length <= move.text.size() && !std::strstr(text, "$<")) {
+    if (length <= move.text.size() && !hasPadding(text)) {
         move.row = row;
         move.column = column;
         move.length = static_cast<std::uint8_t>(length);
@@ -242,7 +245,7 @@ void defineLook(std::uint8_t attribute, const CellLook& cellLook) {
         appendTo(look, tiparm(foreground, ink));
         appendTo(look, tiparm(background, paper));
     }
-    look.padded = std::strstr(look.text.data(), "$<") != nullptr;
+    look.padded = hasPadding(look.text.data());
 }
 
 void begin(int row, int column) {

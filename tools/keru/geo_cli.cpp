@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -200,7 +199,7 @@ bool forEachInputLine(BeforeRead beforeRead, Each each, Bulk bulk = NoBulk) {
         std::size_t start = 0;
         for (;;) {
             if (!skipping) start = static_cast<std::size_t>(bulk(buffer.data() + start, buffer.data() + held) - buffer.data());
-        auto* newline = static_cast<char*>(std::memchr(buffer.data() + start, '\n', held - start));
+            auto* newline = static_cast<char*>(std::memchr(buffer.data() + start, '\n', held - start));
             if (!newline && !end) break;
             std::size_t stop = newline ? static_cast<std::size_t>(newline - buffer.data()) : held;
             if (!skipping && stop > start) {

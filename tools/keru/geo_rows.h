@@ -2,9 +2,9 @@
 // straight from the lines read: what `keru distance -` spends its time on.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <bit>
 #include <cstring>
 
 #include "geo_file.h"
