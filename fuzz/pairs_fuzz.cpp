@@ -25,24 +25,23 @@ using havrel::fuzz::fail;
 // ZIP codes divisible by 7 have no coordinates; the others a point spread
 // over the earth by their digits, so that near and far pairs both occur.
 struct Table {
-    std::vector<std::uint8_t> records;
     std::vector<std::uint16_t> index = std::vector<std::uint16_t>(PairTableZips, 0);
+    std::vector<std::int32_t> entries = {0, 0, 0};  // entry 0 is not used
     std::vector<Vector> vectors = std::vector<Vector>(PairTableZips, Vector{0, 0, 0});
     Table() {
-        for (std::uint32_t zip = 0; zip < PairTableZips && records.size() / RecordBytes < PairTableMostRecords; ++zip) {
+        for (std::uint32_t zip = 0; zip < PairTableZips && entries.size() / 3 <= PairTableMostEntries; ++zip) {
             if (zip % 7 == 0) continue;
             std::int32_t latitude = static_cast<std::int32_t>((zip * 7919u) % 180'000'001u) - 90'000'000;
             std::int32_t longitude = static_cast<std::int32_t>((zip * 104'729u) % 360'000'001u) - 180'000'000;
             if (zip % 3 == 0) latitude = 40'000'000 + static_cast<std::int32_t>(zip % 1000) * 100;  // near each other
             Vector at = unitVector(latitude, longitude);
-            std::size_t n = records.size() / RecordBytes;
-            records.resize(records.size() + RecordBytes, 0);
-            std::memcpy(records.data() + n * RecordBytes + RecordVectorAt, &at, sizeof at);
-            index[zip] = static_cast<std::uint16_t>(n + 1);
+            entries.insert(entries.end(), {at.x, at.y, at.z});
+            index[zip] = static_cast<std::uint16_t>(entries.size() / 3 - 1);
             vectors[zip] = at;
         }
+        entries.push_back(0);  // the 4 bytes after the last vector are readable
     }
-    PairTable table() const { return {index.data(), records.data()}; }
+    PairTable table() const { return {index.data(), entries.data()}; }
 };
 
 HAVREL_FUZZ_CHECKER bool usual(const char* line, const Table& t, std::uint32_t& a, std::uint32_t& b) {
@@ -90,7 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool km = data[0] & 1;
     std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::size_t bytes = input.size();
-    input.resize(bytes + PairLineSlack, '\n');  // readable past the end, as the batch's buffer is
+    // Readable past the end, as the batch's buffer is, and holding a usual
+    // line there, as the buffer may: a way that read past the end answers it.
+    input += std::string("00001 00002\n00001 00002").substr(0, PairLineSlack);
     std::string portableRows, wideRows;
     std::size_t portableLines = 0, wideLines = 0;
     check(t, km, input, bytes, answerPairLinesPortable, portableRows, portableLines);

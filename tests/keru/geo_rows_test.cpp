@@ -59,20 +59,19 @@ TEST(GeoRows, AsinIsTheLibrarysToAFewUlps) {
     EXPECT_NEAR(asinOfUnit(1), std::numbers::pi / 2, 1e-15);
 }
 
-// A table of records as keru.geo holds them, for ZIP codes chosen here.
+// A table as fillPairTable makes one, for ZIP codes chosen here; vectors
+// holds each ZIP code's vector for the rows expected.
 struct Table {
-    std::vector<std::uint8_t> records;
     std::vector<std::uint16_t> index = std::vector<std::uint16_t>(PairTableZips, 0);
+    std::vector<std::int32_t> entries = {0, 0, 0, 0};  // entry 0, unused, and the 4 readable bytes after the last
     std::vector<Vector> vectors = std::vector<Vector>(PairTableZips, Vector{0, 0, 0});
 
     void add(std::uint32_t zip, Vector at) {
-        std::size_t n = records.size() / RecordBytes;
-        records.resize(records.size() + RecordBytes, 0xEE);  // the other fields: anything
-        std::memcpy(records.data() + n * RecordBytes + RecordVectorAt, &at, sizeof at);
-        index[zip] = static_cast<std::uint16_t>(n + 1);
+        entries.insert(entries.end() - 1, {at.x, at.y, at.z});
+        index[zip] = static_cast<std::uint16_t>(entries.size() / 3 - 1);
         vectors[zip] = at;
     }
-    PairTable table() const { return {index.data(), records.data()}; }
+    PairTable table() const { return {index.data(), entries.data()}; }
 };
 
 std::string digits(std::uint32_t zip) {
@@ -92,7 +91,10 @@ template <typename Way>
 Answer answerAll(Way way, const PairTable& table, bool km, std::string input) {
     Answer answer;
     std::size_t bytes = input.size();
-    input.resize(bytes + PairLineSlack, '\x7f');
+    // The slack after the input holds a usual line of ZIP codes every table
+    // here has, as a batch's buffer may hold an old line there: a way that
+    // read past the end would answer it.
+    input += std::string("00000 99999\n00000 99999").substr(0, PairLineSlack);
     std::size_t at = 0, line = 0;
     while (at < bytes) {
         std::vector<char> out((bytes - at) / PairLineBytes * PairRowRoom + 8);
@@ -214,7 +216,7 @@ TEST(GeoRows, TheTableHoldsOnlyLocatedUnitVectors) {
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         std::uint8_t* at = bytes.data() + i * RecordBytes;
         std::memcpy(at, &rows[i].zip, 4);
-        std::memcpy(at + RecordVectorAt, &rows[i].at, 12);
+        std::memcpy(at + 12, &rows[i].at, 12);  // where File::record reads the vector
         std::memcpy(at + 26, &rows[i].flags, 2);
     }
     File file;
@@ -222,19 +224,31 @@ TEST(GeoRows, TheTableHoldsOnlyLocatedUnitVectors) {
     file.recordsAt = 0;
     file.records = static_cast<std::uint32_t>(std::size(rows));
     ASSERT_EQ(file.record(4).zip, 90210u);  // the layout as the file has it
-    std::vector<std::uint16_t> index(PairTableZips, 0);
-    ASSERT_TRUE(fillPairTable(file, index.data()));
-    EXPECT_EQ(index[0], 1);
-    EXPECT_EQ(index[501], 0);
-    EXPECT_EQ(index[601], 0);
-    EXPECT_EQ(index[602], 0);
-    EXPECT_EQ(index[90210], 5);
-    EXPECT_EQ(index[99999], 6);
+    auto words = [](const File& f) { return std::vector<std::int32_t>(pairTableBytes(f) / 4 + 1, 0); };
+    std::vector<std::int32_t> memory = words(file);
+    PairTable table;
+    ASSERT_TRUE(fillPairTable(file, memory.data(), table));
+    EXPECT_EQ(static_cast<const void*>(table.index), static_cast<const void*>(memory.data()));
+    // Entries in the order of the records, their vectors packed one after another.
+    const std::pair<std::uint32_t, std::uint16_t> entered[] = {{0, 1}, {501, 0}, {601, 0}, {602, 0}, {90210, 2}, {99999, 3}};
+    for (auto [zip, entry] : entered) EXPECT_EQ(table.index[zip], entry) << zip;
+    for (std::size_t k : {0, 4, 5}) {
+        std::uint16_t entry = table.index[rows[k].zip];
+        const std::int32_t* v = table.vectors + 3 * entry;
+        EXPECT_EQ(std::vector<std::int32_t>(v, v + 3), (std::vector<std::int32_t>{rows[k].at.x, rows[k].at.y, rows[k].at.z}))
+            << rows[k].zip;
+    }
+    // Nothing written past the table's bytes, the 4 after the last vector among them.
+    const auto* end = reinterpret_cast<const std::uint8_t*>(memory.data()) + pairTableBytes(file);
+    EXPECT_GE(end, reinterpret_cast<const std::uint8_t*>(table.vectors + 3 * 3 + 3) + 4);
+    EXPECT_EQ(memory.back(), 0);
 
-    file.records = PairTableMostRecords + 1;  // more than a 16-bit number names
-    std::vector<std::uint16_t> untouched(PairTableZips, 0);
-    EXPECT_FALSE(fillPairTable(file, untouched.data()));
-    EXPECT_EQ(untouched, std::vector<std::uint16_t>(PairTableZips, 0));
+    file.records = PairTableMostEntries + 1;  // more than a 16-bit number names
+    std::vector<std::int32_t> untouched = words(file);
+    PairTable none;
+    EXPECT_FALSE(fillPairTable(file, untouched.data(), none));
+    EXPECT_EQ(untouched, std::vector<std::int32_t>(untouched.size(), 0));
+    EXPECT_EQ(none.index, nullptr);
 }
 
 }  // namespace

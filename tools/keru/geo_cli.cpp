@@ -404,32 +404,36 @@ int checkPointOperand(const char* synopsis, std::string_view text, bool orZip) {
 
 namespace {
 
-// For a batch of distances: the record of every ZIP code, indexed by the
-// ZIP code (geo_rows), in 200 KB of anonymous memory whose pages are filled
-// in by one call, since a page fault for each of them, taken one by one,
-// costs dearly on a virtual machine; the file's own pages likewise, as a
-// batch of any size reads most of them.
+// For a batch of distances: the vector of every ZIP code, indexed by the
+// ZIP code (geo_rows), in anonymous memory whose pages are filled in by one
+// call, since a page fault for each of them, taken one by one, costs dearly
+// on a virtual machine; the file's own pages likewise, as the table is made
+// from every record.
 struct ZipIndex {
-    static constexpr std::size_t Bytes = PairTableZips * sizeof(std::uint16_t);
-    std::uint16_t* index = nullptr;
+    void* memory = nullptr;
+    std::size_t bytes = 0;
     PairTable table;  // table.index is null until made
     ZipIndex() = default;
     ZipIndex(const ZipIndex&) = delete;
     ZipIndex& operator=(const ZipIndex&) = delete;
     ~ZipIndex() {
-        if (index) ::munmap(index, Bytes);
+        if (memory) ::munmap(memory, bytes);
     }
     // False when the memory cannot be had or the file has more records than
-    // the index can number; the batch then searches the file line by line.
+    // the table can number; the batch then searches the file line by line.
     bool make(const File& file) {
-        void* memory = ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (memory == MAP_FAILED) return false;
-        index = static_cast<std::uint16_t*>(memory);
+        bytes = pairTableBytes(file);
+        memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (memory == MAP_FAILED) {
+            memory = nullptr;
+            return false;
+        }
 #ifdef MADV_POPULATE_READ
         ::madvise(const_cast<std::uint8_t*>(file.base), file.length, MADV_POPULATE_READ);  // a hint: may fail
 #endif
-        if (!fillPairTable(file, index)) return false;
-        table = {index, file.base + file.recordsAt};
+        PairTable made;
+        if (!fillPairTable(file, memory, made)) return false;
+        table = made;
         return true;
     }
 };

@@ -14,14 +14,12 @@ namespace {
 
 // Lines are taken in runs: first every line of the run is read and its two
 // table entries fetched, then the distances are computed, then the rows are
-// written, so that the cache misses and the square roots of a run overlap
+// written, so that the cache misses and the arithmetic of a run overlap
 // instead of each pair waiting for the one before.
 constexpr std::size_t Run = 32;
 
 Vector vectorOf(const PairTable& table, std::uint32_t entry) {  // entry = index[zip] > 0
-    Vector v;
-    std::memcpy(&v, table.records + (entry - 1) * RecordBytes + RecordVectorAt, sizeof v);
-    return v;
+    return {table.vectors[3 * entry], table.vectors[3 * entry + 1], table.vectors[3 * entry + 2]};
 }
 
 // Whether the twelve bytes at line are a usual line, and its two ZIP codes.
@@ -71,14 +69,27 @@ char* writeRows(const char* in, const Hundredths* hundredths, std::size_t n, cha
 
 }  // namespace
 
-bool fillPairTable(const File& file, std::uint16_t* index) {
-    if (file.records > PairTableMostRecords) return false;
+std::size_t pairTableBytes(const File& file) {
+    return PairTableZips * sizeof(std::uint16_t) + (std::size_t{file.records} + 1) * sizeof(Vector) + 4;
+}
+
+bool fillPairTable(const File& file, void* memory, PairTable& table) {
+    if (file.records > PairTableMostEntries) return false;
+    auto* index = static_cast<std::uint16_t*>(memory);
+    auto* vectors = reinterpret_cast<std::int32_t*>(index + PairTableZips);
     auto unit = [](std::int32_t c) { return c >= -MostComponent && c <= MostComponent; };
+    std::uint16_t entries = 0;
     for (std::uint32_t i = 0; i < file.records; ++i) {
         Record r = file.record(i);
-        if (r.located() && r.zip < PairTableZips && unit(r.at.x) && unit(r.at.y) && unit(r.at.z))
-            index[r.zip] = static_cast<std::uint16_t>(i + 1);
+        if (r.located() && r.zip < PairTableZips && unit(r.at.x) && unit(r.at.y) && unit(r.at.z)) {
+            index[r.zip] = ++entries;
+            std::int32_t* at = vectors + 3 * entries;
+            at[0] = r.at.x;
+            at[1] = r.at.y;
+            at[2] = r.at.z;
+        }
     }
+    table = {index, vectors};
     return true;
 }
 
@@ -93,8 +104,6 @@ PairRows answerPairLinesPortable(const PairTable& table, bool km, const char* in
         std::uint32_t zipA, zipB;
         while (n < most && pairLine(at + n * PairLineBytes, zipA, zipB) && (a[n] = table.index[zipA]) != 0 &&
                (b[n] = table.index[zipB]) != 0) {
-            __builtin_prefetch(table.records + (a[n] - 1) * RecordBytes + RecordVectorAt);
-            __builtin_prefetch(table.records + (b[n] - 1) * RecordBytes + RecordVectorAt);
             ++n;
         }
         for (std::size_t k = 0; k < n; ++k) h[k] = hundredths(angleBetween(vectorOf(table, a[k]), vectorOf(table, b[k])), km);
@@ -108,39 +117,52 @@ PairRows answerPairLinesPortable(const PairTable& table, bool km, const char* in
 
 namespace {
 
-// A usual line read with SSE: one load of sixteen bytes (four past the
-// line), its shape tested by comparisons, and the two ZIP codes gathered
-// into two groups of eight digits (three zeros, then the five) whose values
-// are made by multiply-adds: pairs, then groups of four, then the whole.
-__attribute__((target("avx2"))) bool pairLineWide(const char* line, std::uint32_t& a, std::uint32_t& b) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
-    __m128i digits = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
-    __m128i isSplit = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')));
-    __m128i isNewline = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
-    unsigned shape = (static_cast<unsigned>(_mm_movemask_epi8(isDigit)) & 0x07DF) |
-                     (static_cast<unsigned>(_mm_movemask_epi8(isSplit)) & 0x0020) |
-                     (static_cast<unsigned>(_mm_movemask_epi8(isNewline)) & 0x0800);
-    if (shape != 0x0FFF) return false;
-    __m128i eight = _mm_shuffle_epi8(digits, _mm_setr_epi8(-1, -1, -1, 0, 1, 2, 3, 4, -1, -1, -1, 6, 7, 8, 9, 10));
-    __m128i pairs = _mm_maddubs_epi16(eight, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
-    __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
-    __m128i whole = _mm_madd_epi16(_mm_packus_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 0, 0, 0, 0));
-    a = static_cast<std::uint32_t>(_mm_cvtsi128_si32(whole));
-    b = static_cast<std::uint32_t>(_mm_extract_epi32(whole, 1));
-    return true;
+// The wide way computes Groups registers of four distances side by side,
+// every step done in each register before the next step: one register's
+// chain of square roots and polynomial steps is long, each step waiting on
+// the one before, and four chains at once keep the processor's units busy
+// where one leaves them idle most of the time.
+constexpr std::size_t Groups = 4;
+constexpr std::size_t Step = 4 * Groups;  // pairs computed together
+static_assert(Run % Step == 0);
+
+// Two usual lines read at once, with AVX2: the sixteen bytes at each (four
+// past its end) in the two halves of one register, their shape tested by
+// comparisons, and each line's two ZIP codes gathered into two groups of
+// eight digits (three zeros, then the five) whose values are made by
+// multiply-adds: pairs, then groups of four, then the whole. Gives how many
+// of the two lines, from the first, are usual (0, 1 or 2); zips holds the
+// first line's ZIP codes in [0] and [1], the second's in [4] and [5].
+__attribute__((target("avx2"))) unsigned twoLines(const char* line, std::uint32_t* zips) {
+    __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(line + PairLineBytes),
+                                        reinterpret_cast<const __m128i*>(line));
+    __m256i digits = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+    __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(digits, _mm256_set1_epi8(9)), digits);
+    __m256i isSplit =
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')));
+    __m256i isNewline = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'));
+    unsigned shape = (static_cast<unsigned>(_mm256_movemask_epi8(isDigit)) & 0x07DF'07DF) |
+                     (static_cast<unsigned>(_mm256_movemask_epi8(isSplit)) & 0x0020'0020) |
+                     (static_cast<unsigned>(_mm256_movemask_epi8(isNewline)) & 0x0800'0800);
+    __m256i eight = _mm256_shuffle_epi8(digits, _mm256_setr_epi8(-1, -1, -1, 0, 1, 2, 3, 4, -1, -1, -1, 6, 7, 8, 9, 10,
+                                                                -1, -1, -1, 0, 1, 2, 3, 4, -1, -1, -1, 6, 7, 8, 9, 10));
+    __m256i pairs = _mm256_maddubs_epi16(eight, _mm256_set1_epi16(0x010A));   // 10, 1
+    __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x0001'0064));  // 100, 1
+    __m256i whole = _mm256_madd_epi16(_mm256_packus_epi32(fours, fours), _mm256_set1_epi32(0x0001'2710));  // 10000, 1
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(zips), whole);
+    if ((shape & 0xFFFF) != 0x0FFF) return 0;
+    return shape == 0x0FFF'0FFF ? 2 : 1;
 }
 
 // The squared chords of four pairs, exactly as chordSquared makes them: the
-// differences in 32-bit lanes (indexed vectors are unit vectors, so they
+// differences in 32-bit lanes (entered vectors are unit vectors, so they
 // fit), their squares as 64-bit products, x and z from the even lanes and y
 // from the odd ones (the fourth lane, read past the vector, dropped), added.
 __attribute__((target("avx2"))) __m256i chordsWide(const PairTable& table, const std::uint32_t* a,
                                                    const std::uint32_t* b) {
     auto difference = [&table](std::uint32_t p, std::uint32_t q) __attribute__((target("avx2"))) {
         auto load = [&table](std::uint32_t entry) __attribute__((target("avx2"))) {
-            return _mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(table.records + (entry - 1) * RecordBytes + RecordVectorAt));
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.vectors + 3 * entry));
         };
         return _mm_sub_epi32(load(p), load(q));
     };
@@ -157,69 +179,117 @@ __attribute__((target("avx2"))) __m256i chordsWide(const PairTable& table, const
     return _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(sums[0], sums[1]), _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-// Four squared chords to hundredths, by the very operations hundredths and
-// angleOfChord do one at a time (no fused multiply-add, which would round
-// differently): the chord converted exactly, its halves of 32 bits made
-// doubles and added with one rounding, as a conversion rounds.
-__attribute__((target("avx2"))) void hundredthsWide(__m256i c, bool km, std::int32_t* out) {
+// Squared chords to hundredths, four to a register, by the very operations
+// hundredths and angleOfChord do one at a time (no fused multiply-add, which
+// would round differently): the chord converted exactly, its halves of 32
+// bits made doubles and added with one rounding, as a conversion rounds;
+// then asinOfUnit and asinSeries both, each lane keeping the one its half
+// chord takes. Each step is done in every register before the next.
+__attribute__((target("avx2"))) void hundredthsWide(const __m256i* chords, bool km, __m256i* hundredths) {
     const __m256d two52 = _mm256_set1_pd(4503599627370496.0);
     const __m256i exponent52 = _mm256_set1_epi64x(0x4330'0000'0000'0000);
-    __m256d low = _mm256_sub_pd(
-        _mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(c, _mm256_set1_epi64x(0xFFFF'FFFF)), exponent52)), two52);
-    __m256d high = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(c, 32), exponent52)), two52);
-    __m256d chord = _mm256_add_pd(_mm256_mul_pd(high, _mm256_set1_pd(4294967296.0)), low);
-    __m256d half = _mm256_mul_pd(_mm256_sqrt_pd(chord), _mm256_set1_pd(1 / (2 * UnitScale)));
-    __m256d x = _mm256_min_pd(half, _mm256_set1_pd(1.0));
-    // asinOfUnit
-    __m256d above = _mm256_cmp_pd(x, _mm256_set1_pd(0.5), _CMP_GT_OQ);
-    __m256d folded = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), x), _mm256_set1_pd(0.5)));
-    __m256d y = _mm256_blendv_pd(x, folded, above);
-    __m256d z = _mm256_mul_pd(y, y);
-    __m256d p = _mm256_set1_pd(0.027871289137110143);
-    p = _mm256_sub_pd(_mm256_mul_pd(p, z), _mm256_set1_pd(0.0068220439806712628));
-    for (double c : {0.015445133336819308, 0.010289641123624901, 0.014140941807431192, 0.017337192543712077, 0.022373010066676288, 0.030381917485400308, 0.044642857578717755, 0.07499999999726302, 0.16666666666666949})
-        p = _mm256_add_pd(_mm256_mul_pd(p, z), _mm256_set1_pd(c));
-    __m256d r = _mm256_add_pd(y, _mm256_mul_pd(_mm256_mul_pd(y, z), p));
-    __m256d unfolded = _mm256_sub_pd(_mm256_set1_pd(std::numbers::pi / 2), _mm256_mul_pd(_mm256_set1_pd(2.0), r));
-    // asinSeries, for the halves below SeriesBelow
-    __m256d x2 = _mm256_mul_pd(half, half);
-    __m256d t = _mm256_set1_pd(63.0 / 2816);
-    for (double c : {35.0 / 1152, 5.0 / 112, 3.0 / 40, 1.0 / 6, 1.0})
-        t = _mm256_add_pd(_mm256_set1_pd(c), _mm256_mul_pd(x2, t));
-    __m256d series = _mm256_mul_pd(half, t);
-    __m256d small = _mm256_cmp_pd(half, _mm256_set1_pd(SeriesBelow), _CMP_LT_OQ);
-    __m256d angle = _mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_blendv_pd(_mm256_blendv_pd(r, unfolded, above), series, small));
-    // hundredths
-    __m256d scaled = _mm256_mul_pd(_mm256_mul_pd(angle, _mm256_set1_pd(km ? EarthRadiusKm : EarthRadiusMiles)),
-                                   _mm256_set1_pd(100.0));
-    __m128i rounded = _mm256_cvttpd_epi32(_mm256_add_pd(scaled, _mm256_set1_pd(0.5)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), rounded);
+    __m256d half[Groups], above[Groups], y[Groups], z[Groups], p[Groups], x2[Groups], t[Groups];
+#pragma GCC unroll 4
+    for (std::size_t g = 0; g < Groups; ++g) {
+        __m256i c = chords[g];
+        __m256d low = _mm256_sub_pd(
+            _mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(c, _mm256_set1_epi64x(0xFFFF'FFFF)), exponent52)),
+            two52);
+        __m256d high = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(c, 32), exponent52)), two52);
+        __m256d chord = _mm256_add_pd(_mm256_mul_pd(high, _mm256_set1_pd(4294967296.0)), low);
+        half[g] = _mm256_mul_pd(_mm256_sqrt_pd(chord), _mm256_set1_pd(1 / (2 * UnitScale)));
+    }
+#pragma GCC unroll 4
+    for (std::size_t g = 0; g < Groups; ++g) {
+        __m256d x = _mm256_min_pd(half[g], _mm256_set1_pd(1.0));
+        above[g] = _mm256_cmp_pd(x, _mm256_set1_pd(0.5), _CMP_GT_OQ);
+        __m256d folded = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), x), _mm256_set1_pd(0.5)));
+        y[g] = _mm256_blendv_pd(x, folded, above[g]);
+        z[g] = _mm256_mul_pd(y[g], y[g]);
+        p[g] = _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(0.027871289137110143), z[g]),
+                             _mm256_set1_pd(0.0068220439806712628));
+        x2[g] = _mm256_mul_pd(half[g], half[g]);
+        t[g] = _mm256_add_pd(_mm256_set1_pd(35.0 / 1152), _mm256_mul_pd(x2[g], _mm256_set1_pd(63.0 / 2816)));
+    }
+    // The rest of asinOfUnit's polynomial, and of asinSeries's.
+    constexpr double Polynomial[] = {0.015445133336819308, 0.010289641123624901, 0.014140941807431192,
+                                     0.017337192543712077, 0.022373010066676288, 0.030381917485400308,
+                                     0.044642857578717755, 0.07499999999726302,  0.16666666666666949};
+    constexpr double Series[] = {5.0 / 112, 3.0 / 40, 1.0 / 6, 1.0};
+#pragma GCC unroll 9
+    for (std::size_t k = 0; k < std::size(Polynomial); ++k) {
+#pragma GCC unroll 4
+        for (std::size_t g = 0; g < Groups; ++g) p[g] = _mm256_add_pd(_mm256_mul_pd(p[g], z[g]), _mm256_set1_pd(Polynomial[k]));
+        if (k < std::size(Series)) {
+#pragma GCC unroll 4
+            for (std::size_t g = 0; g < Groups; ++g)
+                t[g] = _mm256_add_pd(_mm256_set1_pd(Series[k]), _mm256_mul_pd(x2[g], t[g]));
+        }
+    }
+#pragma GCC unroll 4
+    for (std::size_t g = 0; g < Groups; ++g) {
+        __m256d r = _mm256_add_pd(y[g], _mm256_mul_pd(_mm256_mul_pd(y[g], z[g]), p[g]));
+        __m256d unfolded = _mm256_sub_pd(_mm256_set1_pd(std::numbers::pi / 2), _mm256_mul_pd(_mm256_set1_pd(2.0), r));
+        __m256d series = _mm256_mul_pd(half[g], t[g]);
+        __m256d small = _mm256_cmp_pd(half[g], _mm256_set1_pd(SeriesBelow), _CMP_LT_OQ);
+        __m256d angle =
+            _mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_blendv_pd(_mm256_blendv_pd(r, unfolded, above[g]), series, small));
+        __m256d scaled = _mm256_mul_pd(_mm256_mul_pd(angle, _mm256_set1_pd(km ? EarthRadiusKm : EarthRadiusMiles)),
+                                       _mm256_set1_pd(100.0));
+        hundredths[g] = _mm256_cvtepu32_epi64(_mm256_cvttpd_epi32(_mm256_add_pd(scaled, _mm256_set1_pd(0.5))));
+    }
 }
 
-// The texts of four distances, as hundredthsDigits makes one, each a word
-// and its length: the same steps in 64-, 32- and 16-bit lanes of their own,
-// the leading zeros counted by comparisons. Below 2^24, v / 10000 is
-// (v * 13,743,896) >> 37 exactly.
-__attribute__((target("avx2"))) void distanceTextsWide(const std::int32_t* hundredths, std::uint64_t* words,
+// The texts of distances, as hundredthsDigits makes one, each a word and
+// its length: the same steps in 64-bit lanes, then 16-bit ones, every
+// register in turn; the leading zeros counted by comparisons. Below 2^24,
+// v / 10000 is (v * 13,743,896) >> 37 exactly; then each half, below 10,000
+// and alone in its 16-bit lane, is split by a high multiplication, and each
+// pair of digits by a low one (exact below 43,699 and 179 respectively).
+__attribute__((target("avx2"))) void distanceTextsWide(const __m256i* hundredths, std::uint64_t* words,
                                                         std::uint64_t* lengths) {
-    __m256i v = _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hundredths)));
-    __m256i high = _mm256_srli_epi64(_mm256_mul_epu32(v, _mm256_set1_epi64x(13'743'896)), 37);
-    __m256i low = _mm256_sub_epi64(v, _mm256_mul_epu32(high, _mm256_set1_epi64x(10000)));
-    __m256i w = _mm256_or_si256(high, _mm256_slli_epi64(low, 32));
-    __m256i q = _mm256_srli_epi32(_mm256_mullo_epi32(w, _mm256_set1_epi32(5243)), 19);
-    w = _mm256_or_si256(q, _mm256_slli_epi32(_mm256_sub_epi32(w, _mm256_mullo_epi32(q, _mm256_set1_epi32(100))), 16));
-    q = _mm256_srli_epi16(_mm256_mullo_epi16(w, _mm256_set1_epi16(103)), 10);
-    w = _mm256_or_si256(q, _mm256_slli_epi16(_mm256_sub_epi16(w, _mm256_mullo_epi16(q, _mm256_set1_epi16(10))), 8));
-    __m256i zeros = _mm256_set1_epi64x(1);
-    for (long long bound : {1'000'000, 100'000, 10'000, 1'000})
-        zeros = _mm256_sub_epi64(zeros, _mm256_cmpgt_epi64(_mm256_set1_epi64x(bound), v));
-    __m256i text = _mm256_add_epi64(w, _mm256_set1_epi64x(0x3030'3030'3030'3030));
-    __m256i shift = _mm256_slli_epi64(zeros, 3);
-    __m256i word = _mm256_srlv_epi64(_mm256_and_si256(text, _mm256_set1_epi64x(0xFFFF'FFFF'FFFF)), shift);
-    __m256i tail = _mm256_or_si256(_mm256_set1_epi64x('.'), _mm256_slli_epi64(_mm256_srli_epi64(text, 48), 8));
-    word = _mm256_or_si256(word, _mm256_sllv_epi64(tail, _mm256_sub_epi64(_mm256_set1_epi64x(48), shift)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(words), word);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lengths), _mm256_sub_epi64(_mm256_set1_epi64x(9), zeros));
+    __m256i w[Groups];
+#pragma GCC unroll 4
+    for (std::size_t g = 0; g < Groups; ++g) {
+        __m256i v = hundredths[g];
+        __m256i high = _mm256_srli_epi64(_mm256_mul_epu32(v, _mm256_set1_epi64x(13'743'896)), 37);
+        __m256i low = _mm256_sub_epi64(v, _mm256_mul_epu32(high, _mm256_set1_epi64x(10000)));
+        w[g] = _mm256_or_si256(high, _mm256_slli_epi64(low, 32));
+    }
+#pragma GCC unroll 4
+    for (std::size_t g = 0; g < Groups; ++g) {
+        __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(w[g], _mm256_set1_epi16(5243)), 3);
+        w[g] = _mm256_or_si256(q, _mm256_slli_epi32(_mm256_sub_epi16(w[g], _mm256_mullo_epi16(q, _mm256_set1_epi16(100))), 16));
+    }
+#pragma GCC unroll 4
+    for (std::size_t g = 0; g < Groups; ++g) {
+        __m256i q = _mm256_srli_epi16(_mm256_mullo_epi16(w[g], _mm256_set1_epi16(103)), 10);
+        w[g] = _mm256_or_si256(q, _mm256_slli_epi16(_mm256_sub_epi16(w[g], _mm256_mullo_epi16(q, _mm256_set1_epi16(10))), 8));
+    }
+#pragma GCC unroll 4
+    for (std::size_t g = 0; g < Groups; ++g) {
+        __m256i v = hundredths[g];
+        __m256i zeros = _mm256_set1_epi64x(1);
+        for (long long bound : {1'000'000, 100'000, 10'000, 1'000})
+            zeros = _mm256_sub_epi64(zeros, _mm256_cmpgt_epi64(_mm256_set1_epi64x(bound), v));
+        __m256i text = _mm256_add_epi64(w[g], _mm256_set1_epi64x(0x3030'3030'3030'3030));
+        __m256i shift = _mm256_slli_epi64(zeros, 3);
+        __m256i word = _mm256_srlv_epi64(_mm256_and_si256(text, _mm256_set1_epi64x(0xFFFF'FFFF'FFFF)), shift);
+        __m256i tail = _mm256_or_si256(_mm256_set1_epi64x('.'), _mm256_slli_epi64(_mm256_srli_epi64(text, 48), 8));
+        word = _mm256_or_si256(word, _mm256_sllv_epi64(tail, _mm256_sub_epi64(_mm256_set1_epi64x(48), shift)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + 4 * g), word);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lengths + 4 * g), _mm256_sub_epi64(_mm256_set1_epi64x(9), zeros));
+    }
+}
+
+// The texts of Step distances, from the pairs of entries at a and b.
+__attribute__((target("avx2"), noinline)) void distancesWide(const PairTable& table, bool km, const std::uint32_t* a,
+                                                             const std::uint32_t* b, std::uint64_t* words,
+                                                             std::uint64_t* lengths) {
+    __m256i chords[Groups], hundredths[Groups];
+    for (std::size_t g = 0; g < Groups; ++g) chords[g] = chordsWide(table, a + 4 * g, b + 4 * g);
+    hundredthsWide(chords, km, hundredths);
+    distanceTextsWide(hundredths, words, lengths);
 }
 
 }  // namespace
@@ -229,34 +299,43 @@ bool wideAvailable() { return __builtin_cpu_supports("avx2"); }
 __attribute__((target("avx2"))) PairRows answerPairLinesWide(const PairTable& table, bool km, const char* in,
                                                                std::size_t bytes, char* out) {
     PairRows done;
-    std::array<std::uint32_t, Run + 3> a, b;
-    std::array<std::int32_t, Run> h;
-    std::array<std::uint64_t, Run> words, lengths;
+    std::array<std::uint32_t, Run + Step> a, b;
+    std::array<std::uint64_t, Run + Step> words, lengths;
+    std::array<std::uint32_t, 8> zips;
+    const __m128i commas = _mm_setr_epi8(0, 0, 0, 0, 0, ',', 0, 0, 0, 0, 0, ',', 0, 0, 0, 0);
+    const __m128i kept = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, -1, -1, -1, -1, -1, 0, -1, -1, -1, -1);
     for (;;) {
         const char* at = in + done.lines * PairLineBytes;
         std::size_t most = std::min(Run, bytes / PairLineBytes - done.lines);
+        // The run's lines, two at a time, while they are usual and their ZIP
+        // codes are in the table. A last line alone is read with the one
+        // after it, which is in the readable slack and ignored.
         std::size_t n = 0;
-        std::uint32_t zipA, zipB;
-        while (n < most && pairLineWide(at + n * PairLineBytes, zipA, zipB) && (a[n] = table.index[zipA]) != 0 &&
-               (b[n] = table.index[zipB]) != 0) {
-            __builtin_prefetch(table.records + (a[n] - 1) * RecordBytes + RecordVectorAt);
-            __builtin_prefetch(table.records + (b[n] - 1) * RecordBytes + RecordVectorAt);
+        auto take = [&](std::uint32_t first, std::uint32_t second) {
+            std::uint32_t p = table.index[first], q = table.index[second];
+            if (p == 0 || q == 0) return false;
+            a[n] = p;
+            b[n] = q;
             ++n;
+            return true;
+        };
+        while (n < most) {
+            unsigned usual = twoLines(at + n * PairLineBytes, zips.data());
+            if (usual == 0 || !take(zips[0], zips[1])) break;
+            if (n == most) break;
+            if (usual == 1 || !take(zips[4], zips[5])) break;
         }
         std::size_t good = n;
-        // The last group of four is filled up with the first pair.
-        for (std::size_t k = n; k % 4 != 0; ++k) a[k] = a[0], b[k] = b[0];
-        for (std::size_t k = 0; k < good; k += 4) {
-            hundredthsWide(chordsWide(table, a.data() + k, b.data() + k), km, h.data() + k);
-            distanceTextsWide(h.data() + k, words.data() + k, lengths.data() + k);
-        }
+        // The last step is filled up with the first pair.
+        for (std::size_t k = good; k % Step != 0; ++k) a[k] = a[0], b[k] = b[0];
+        for (std::size_t k = 0; k < good; k += Step)
+            distancesWide(table, km, a.data() + k, b.data() + k, words.data() + k, lengths.data() + k);
+        // Each row: the line's sixteen bytes with commas for its split and
+        // newline (the last four overwritten), then the distance's word.
         char* row = out + done.bytes;
         for (std::size_t k = 0; k < good; ++k) {
-            const char* line = at + k * PairLineBytes;
-            std::memcpy(row, line, 8);
-            std::memcpy(row + 8, line + 8, 4);
-            row[5] = ',';
-            row[11] = ',';
+            __m128i line = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k * PairLineBytes));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_or_si128(_mm_and_si128(line, kept), commas));
             std::memcpy(row + PairLineBytes, &words[k], 8);
             row[PairLineBytes + lengths[k]] = '\n';
             row += PairLineBytes + lengths[k] + 1;

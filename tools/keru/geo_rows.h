@@ -98,26 +98,33 @@ inline constexpr std::size_t PairLineBytes = 12;
 inline constexpr std::size_t PairRowRoom = 24;
 inline constexpr std::size_t PairLineSlack = 16;
 
-// Where a batch finds each ZIP code's vector: index[zip] is the number of
-// its record in records plus one, 0 for a ZIP code without coordinates
-// (ZIP codes 0 to 99999); records are a keru.geo file's records, each
-// RecordBytes long with the vector at RecordVectorAt. Only vectors whose
-// components are those of a unit vector (at most UnitScale and a little
-// from 0) may be indexed, so that a difference of two fits 32 bits.
+// Where a batch finds each ZIP code's vector: a table made at start from
+// the file's records, so that the vectors a batch reads, 12 bytes each with
+// nothing between them, stay in the processor's cache with the index, where
+// the records they come from (28 bytes each, over a megabyte in all) do not.
+// entry = index[zip] (ZIP codes 0 to 99999) is 0 for a ZIP code without
+// coordinates; else the vector's components are vectors[3 * entry] to
+// vectors[3 * entry + 2]. Entry 0 is not used, and the 4 bytes after the
+// last vector are readable, so that a vector may be loaded as 16 bytes.
+// Only vectors whose components are those of a unit vector (at most
+// UnitScale and a little from 0) are entered, so that a difference of two
+// fits 32 bits.
 inline constexpr std::size_t PairTableZips = 100'000;
-inline constexpr std::size_t PairTableMostRecords = 65'535;
-inline constexpr std::size_t RecordVectorAt = 12;  // as File::record reads it
+inline constexpr std::size_t PairTableMostEntries = 65'535;
 inline constexpr std::int32_t MostComponent = static_cast<std::int32_t>(UnitScale) + 64;
 
 struct PairTable {
     const std::uint16_t* index = nullptr;
-    const std::uint8_t* records = nullptr;
+    const std::int32_t* vectors = nullptr;
 };
 
-// Fills index (PairTableZips entries, all zero) from the records of file;
-// false, and index untouched, when the file has more records than it can
-// number.
-bool fillPairTable(const File& file, std::uint16_t* index);
+// The bytes of memory the table of file takes: the index, then the vectors.
+std::size_t pairTableBytes(const File& file);
+
+// Makes the table of file in memory, which is pairTableBytes(file) bytes
+// long, zeroed and aligned for 32-bit words; false, and memory untouched,
+// when the file has more records than an entry can number.
+bool fillPairTable(const File& file, void* memory, PairTable& table);
 
 struct PairRows {
     std::size_t lines = 0;  // lines answered, from the first
@@ -132,8 +139,8 @@ struct PairRows {
 PairRows answerPairLines(const PairTable& table, bool km, const char* in, std::size_t bytes, char* out);
 
 // The two ways answerPairLines chooses between: one for any processor, and
-// a wide one that takes four distances at a time where the processor has
-// AVX2 (wideAvailable). Each gives the other's rows.
+// a wide one that takes sixteen distances at a time, in four registers,
+// where the processor has AVX2 (wideAvailable). Each gives the other's rows.
 PairRows answerPairLinesPortable(const PairTable& table, bool km, const char* in, std::size_t bytes, char* out);
 PairRows answerPairLinesWide(const PairTable& table, bool km, const char* in, std::size_t bytes, char* out);
 bool wideAvailable();
