@@ -1,7 +1,7 @@
 // Fuzz target for the batch of distances (geo_rows): any bytes as the lines
 // of `keru distance -`, answered by the portable way and, where the
-// processor has AVX2, the wide way, over a fixed table in which most ZIP
-// codes have coordinates. Properties: both ways answer the same lines with
+// processor has AVX2 or AVX-512, the wide ways, over a fixed table in which most ZIP
+// codes have coordinates. Properties: all ways answer the same lines with
 // the same bytes; every line answered is DDDDD DDDDD or DDDDD,DDDDD and a
 // newline whose ZIP codes both have coordinates, and its row is the one
 // angleBetween and printf make; a way stops only at a line that is not, or
@@ -97,7 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(t, km, input, bytes, answerPairLinesPortable, portableRows, portableLines);
     if (wideAvailable()) {
         check(t, km, input, bytes, answerPairLinesWide, wideRows, wideLines);
-        if (wideLines != portableLines || wideRows != portableRows) fail("the two ways differ");
+        if (wideLines != portableLines || wideRows != portableRows) fail("the wide way differs");
+    }
+    if (widestAvailable()) {
+        check(t, km, input, bytes, answerPairLinesWidest, wideRows, wideLines);
+        if (wideLines != portableLines || wideRows != portableRows) fail("the widest way differs");
     }
     return 0;
 }

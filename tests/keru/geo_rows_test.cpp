@@ -1,6 +1,6 @@
 // The rows of a batch of distances: the digits of a distance against
-// printf's, asin against the library's, and both ways of answering lines
-// (the portable one and the wide one) against rows made one at a time by
+// printf's, asin against the library's, and every way of answering lines
+// (the portable one and the wide ones) against rows made one at a time by
 // angleBetween and printf, on tables of vectors chosen to reach every length
 // of distance, with lines of every other shape and ZIP codes without
 // coordinates among them.
@@ -80,6 +80,16 @@ std::string digits(std::uint32_t zip) {
     return text;
 }
 
+// The ways of answering lines, each where the processor can run it.
+struct Way {
+    PairRows (*answer)(const PairTable&, bool, const char*, std::size_t, char*);
+    bool (*available)();
+    const char* name;
+};
+constexpr Way WideWays[] = {{answerPairLinesWide, wideAvailable, "AVX2"},
+                            {answerPairLinesWidest, widestAvailable, "AVX-512"}};
+constexpr Way AllWays[] = {{answerPairLinesPortable, [] { return true; }, "portable"}, WideWays[0], WideWays[1]};
+
 // Answers all of input as the batch does: the lines a way answers, then
 // the line it stopped at, which the general way would answer, skipped.
 struct Answer {
@@ -110,7 +120,7 @@ Answer answerAll(Way way, const PairTable& table, bool km, std::string input) {
     return answer;
 }
 
-TEST(GeoRows, BothWaysGiveTheRowsOfOneDistanceAtATime) {
+TEST(GeoRows, EveryWayGivesTheRowsOfOneDistanceAtATime) {
     std::mt19937 random(14);
     std::uniform_real_distribution<double> unit(0, 1);
     Table t;
@@ -174,12 +184,15 @@ TEST(GeoRows, BothWaysGiveTheRowsOfOneDistanceAtATime) {
         Answer portable = answerAll(answerPairLinesPortable, t.table(), km, input);
         EXPECT_EQ(portable.rows, expected);
         EXPECT_EQ(portable.stops, general);
-        if (!wideAvailable()) continue;  // the portable way only, here
-        Answer wide = answerAll(answerPairLinesWide, t.table(), km, input);
-        EXPECT_EQ(wide.rows, expected);
-        EXPECT_EQ(wide.stops, general);
+        for (auto [way, available, name] : WideWays) {
+            if (!available()) continue;
+            Answer wide = answerAll(way, t.table(), km, input);
+            EXPECT_EQ(wide.rows, expected) << name;
+            EXPECT_EQ(wide.stops, general) << name;
+        }
     }
-    if (!wideAvailable()) GTEST_SKIP() << "no AVX2 here: the wide way was not run";
+    for (auto [way, available, name] : WideWays)
+        if (!available()) GTEST_SKIP() << "no " << name << " here: that way was not run";
 }
 
 // A last line without its newline is not whole: left to the general way.
@@ -189,8 +202,8 @@ TEST(GeoRows, ALineWithoutItsNewlineIsLeft) {
     t.add(10001, unitVector(40'750'600, -73'997'200));
     std::string input = "90210 10001\n90210 10001";
     std::string row = "90210,10001," + printed(hundredths(angleBetween(t.vectors[90210], t.vectors[10001]), false)) + "\n";
-    for (auto way : {answerPairLinesPortable, answerPairLinesWide}) {
-        if (way == answerPairLinesWide && !wideAvailable()) continue;
+    for (auto [way, available, name] : AllWays) {
+        if (!available()) continue;
         Answer answer = answerAll(way, t.table(), false, input);
         EXPECT_EQ(answer.rows, row);
         EXPECT_EQ(answer.stops, std::vector<std::size_t>{1});

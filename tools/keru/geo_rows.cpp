@@ -5,7 +5,14 @@
 #include <initializer_list>
 
 #if defined(__x86_64__)
+// GCC 12's AVX-512 intrinsics pass an uninitialized value as the unused
+// operand of every unmasked operation, and warn of it where they are
+// inlined (GCC bug 105593, mended in GCC 13).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 namespace keru::geo {
@@ -126,6 +133,13 @@ constexpr std::size_t Groups = 4;
 constexpr std::size_t Step = 4 * Groups;  // pairs computed together
 static_assert(Run % Step == 0);
 
+// asinOfUnit's polynomial after its first two terms, and asinSeries's after
+// its first two, as the wide ways step through them.
+constexpr double AsinPolynomial[] = {0.015445133336819308, 0.010289641123624901, 0.014140941807431192,
+                                     0.017337192543712077, 0.022373010066676288, 0.030381917485400308,
+                                     0.044642857578717755, 0.07499999999726302,  0.16666666666666949};
+constexpr double AsinSeries[] = {5.0 / 112, 3.0 / 40, 1.0 / 6, 1.0};
+
 // Two usual lines read at once, with AVX2: the sixteen bytes at each (four
 // past its end) in the two halves of one register, their shape tested by
 // comparisons, and each line's two ZIP codes gathered into two groups of
@@ -212,18 +226,14 @@ __attribute__((target("avx2"))) void hundredthsWide(const __m256i* chords, bool 
         t[g] = _mm256_add_pd(_mm256_set1_pd(35.0 / 1152), _mm256_mul_pd(x2[g], _mm256_set1_pd(63.0 / 2816)));
     }
     // The rest of asinOfUnit's polynomial, and of asinSeries's.
-    constexpr double Polynomial[] = {0.015445133336819308, 0.010289641123624901, 0.014140941807431192,
-                                     0.017337192543712077, 0.022373010066676288, 0.030381917485400308,
-                                     0.044642857578717755, 0.07499999999726302,  0.16666666666666949};
-    constexpr double Series[] = {5.0 / 112, 3.0 / 40, 1.0 / 6, 1.0};
 #pragma GCC unroll 9
-    for (std::size_t k = 0; k < std::size(Polynomial); ++k) {
+    for (std::size_t k = 0; k < std::size(AsinPolynomial); ++k) {
 #pragma GCC unroll 4
-        for (std::size_t g = 0; g < Groups; ++g) p[g] = _mm256_add_pd(_mm256_mul_pd(p[g], z[g]), _mm256_set1_pd(Polynomial[k]));
-        if (k < std::size(Series)) {
+        for (std::size_t g = 0; g < Groups; ++g) p[g] = _mm256_add_pd(_mm256_mul_pd(p[g], z[g]), _mm256_set1_pd(AsinPolynomial[k]));
+        if (k < std::size(AsinSeries)) {
 #pragma GCC unroll 4
             for (std::size_t g = 0; g < Groups; ++g)
-                t[g] = _mm256_add_pd(_mm256_set1_pd(Series[k]), _mm256_mul_pd(x2[g], t[g]));
+                t[g] = _mm256_add_pd(_mm256_set1_pd(AsinSeries[k]), _mm256_mul_pd(x2[g], t[g]));
         }
     }
 #pragma GCC unroll 4
@@ -292,12 +302,147 @@ __attribute__((target("avx2"), noinline)) void distancesWide(const PairTable& ta
     distanceTextsWide(hundredths, words, lengths);
 }
 
-}  // namespace
+// The widest way does the wide way's steps eight distances to a register
+// with AVX-512, in two registers side by side: half the instructions a
+// distance, and twice the distances in flight. It also has an exact
+// conversion of 64-bit integers to doubles and back, and a count of leading
+// zeros, for what the wide way makes from 32-bit halves and comparisons.
+constexpr std::size_t WidestGroups = Step / 8;
 
-bool wideAvailable() { return __builtin_cpu_supports("avx2"); }
+// The squared chords of eight pairs, as chordsWide makes four.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"))) __m512i chordsWidest(const PairTable& table,
+                                                                                           const std::uint32_t* a,
+                                                                                           const std::uint32_t* b) {
+    auto difference = [&table](std::uint32_t p, std::uint32_t q)
+                          __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"))) {
+        auto load = [&table](std::uint32_t entry)
+                        __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"))) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.vectors + 3 * entry));
+        };
+        return _mm_sub_epi32(load(p), load(q));
+    };
+    __m512i sums[2];
+    for (int half = 0; half < 2; ++half) {
+        const std::uint32_t* p = a + 4 * half;
+        const std::uint32_t* q = b + 4 * half;
+        __m512i d = _mm512_inserti64x4(
+            _mm512_castsi256_si512(_mm256_set_m128i(difference(p[1], q[1]), difference(p[0], q[0]))),
+            _mm256_set_m128i(difference(p[3], q[3]), difference(p[2], q[2])), 1);
+        __m512i xz = _mm512_mul_epi32(d, d);
+        __m512i odd = _mm512_srli_epi64(d, 32);
+        __m512i y = _mm512_maskz_mul_epi32(0x55, odd, odd);  // the fourth lane of each pair dropped
+        __m512i s = _mm512_add_epi64(xz, y);
+        sums[half] = _mm512_add_epi64(s, _mm512_shuffle_epi32(s, _MM_PERM_BADC));
+    }
+    // Pair k's sum is in the even lanes: 0 to 3 of the first, 4 to 7 of the second.
+    return _mm512_permutex2var_epi64(sums[0], _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), sums[1]);
+}
 
-__attribute__((target("avx2"))) PairRows answerPairLinesWide(const PairTable& table, bool km, const char* in,
-                                                               std::size_t bytes, char* out) {
+// Half chords to hundredths, as hundredthsWide does; without the fold of
+// asinOfUnit when no half chord of the step is above 1/2 (over 4,000 miles
+// apart), where it changes nothing.
+template <bool Fold>
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"))) void hundredthsWidest(const __m512d* half,
+                                                                                           bool km,
+                                                                                           __m512i* hundredths) {
+    __m512d y[WidestGroups], z[WidestGroups], p[WidestGroups], x2[WidestGroups], t[WidestGroups];
+    __mmask8 above[WidestGroups] = {};
+#pragma GCC unroll 2
+    for (std::size_t g = 0; g < WidestGroups; ++g) {
+        if constexpr (Fold) {
+            __m512d x = _mm512_min_pd(half[g], _mm512_set1_pd(1.0));
+            above[g] = _mm512_cmp_pd_mask(x, _mm512_set1_pd(0.5), _CMP_GT_OQ);
+            __m512d folded = _mm512_sqrt_pd(_mm512_mul_pd(_mm512_sub_pd(_mm512_set1_pd(1.0), x), _mm512_set1_pd(0.5)));
+            y[g] = _mm512_mask_blend_pd(above[g], x, folded);
+        } else {
+            y[g] = half[g];
+        }
+        z[g] = _mm512_mul_pd(y[g], y[g]);
+        p[g] = _mm512_sub_pd(_mm512_mul_pd(_mm512_set1_pd(0.027871289137110143), z[g]),
+                             _mm512_set1_pd(0.0068220439806712628));
+        x2[g] = _mm512_mul_pd(half[g], half[g]);
+        t[g] = _mm512_add_pd(_mm512_set1_pd(35.0 / 1152), _mm512_mul_pd(x2[g], _mm512_set1_pd(63.0 / 2816)));
+    }
+    for (std::size_t k = 0; k < std::size(AsinPolynomial); ++k) {
+#pragma GCC unroll 2
+        for (std::size_t g = 0; g < WidestGroups; ++g)
+            p[g] = _mm512_add_pd(_mm512_mul_pd(p[g], z[g]), _mm512_set1_pd(AsinPolynomial[k]));
+        if (k < std::size(AsinSeries)) {
+#pragma GCC unroll 2
+            for (std::size_t g = 0; g < WidestGroups; ++g)
+                t[g] = _mm512_add_pd(_mm512_set1_pd(AsinSeries[k]), _mm512_mul_pd(x2[g], t[g]));
+        }
+    }
+#pragma GCC unroll 2
+    for (std::size_t g = 0; g < WidestGroups; ++g) {
+        __m512d r = _mm512_add_pd(y[g], _mm512_mul_pd(_mm512_mul_pd(y[g], z[g]), p[g]));
+        if constexpr (Fold) {
+            __m512d unfolded = _mm512_sub_pd(_mm512_set1_pd(std::numbers::pi / 2), _mm512_mul_pd(_mm512_set1_pd(2.0), r));
+            r = _mm512_mask_blend_pd(above[g], r, unfolded);
+        }
+        __m512d series = _mm512_mul_pd(half[g], t[g]);
+        __mmask8 small = _mm512_cmp_pd_mask(half[g], _mm512_set1_pd(SeriesBelow), _CMP_LT_OQ);
+        __m512d angle = _mm512_mul_pd(_mm512_set1_pd(2.0), _mm512_mask_blend_pd(small, r, series));
+        __m512d scaled = _mm512_mul_pd(_mm512_mul_pd(angle, _mm512_set1_pd(km ? EarthRadiusKm : EarthRadiusMiles)),
+                                       _mm512_set1_pd(100.0));
+        hundredths[g] = _mm512_cvttpd_epi64(_mm512_add_pd(scaled, _mm512_set1_pd(0.5)));
+    }
+}
+
+// The texts of distances, as distanceTextsWide makes them; the leading
+// zeros are the zero bytes below the lowest digit that is not 0, found by
+// counting the zeros above the lowest set bit, at most five.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"))) void distanceTextsWidest(
+    const __m512i* hundredths, std::uint64_t* words, std::uint64_t* lengths) {
+#pragma GCC unroll 2
+    for (std::size_t g = 0; g < WidestGroups; ++g) {
+        __m512i v = hundredths[g];
+        __m512i high = _mm512_srli_epi64(_mm512_mul_epu32(v, _mm512_set1_epi64(13'743'896)), 37);
+        __m512i low = _mm512_sub_epi64(v, _mm512_mul_epu32(high, _mm512_set1_epi64(10000)));
+        __m512i w = _mm512_or_si512(high, _mm512_slli_epi64(low, 32));
+        __m512i q = _mm512_srli_epi16(_mm512_mulhi_epu16(w, _mm512_set1_epi16(5243)), 3);
+        w = _mm512_or_si512(q, _mm512_slli_epi32(_mm512_sub_epi16(w, _mm512_mullo_epi16(q, _mm512_set1_epi16(100))), 16));
+        q = _mm512_srli_epi16(_mm512_mullo_epi16(w, _mm512_set1_epi16(103)), 10);
+        w = _mm512_or_si512(q, _mm512_slli_epi16(_mm512_sub_epi16(w, _mm512_mullo_epi16(q, _mm512_set1_epi16(10))), 8));
+        __m512i capped = _mm512_or_si512(w, _mm512_set1_epi64(std::int64_t{1} << 40));
+        __m512i lowest = _mm512_and_si512(capped, _mm512_sub_epi64(_mm512_setzero_si512(), capped));
+        __m512i zeros = _mm512_srli_epi64(_mm512_sub_epi64(_mm512_set1_epi64(63), _mm512_lzcnt_epi64(lowest)), 3);
+        __m512i text = _mm512_add_epi64(w, _mm512_set1_epi64(0x3030'3030'3030'3030));
+        __m512i shift = _mm512_slli_epi64(zeros, 3);
+        __m512i word = _mm512_srlv_epi64(_mm512_and_si512(text, _mm512_set1_epi64(0xFFFF'FFFF'FFFF)), shift);
+        __m512i tail = _mm512_or_si512(_mm512_set1_epi64('.'), _mm512_slli_epi64(_mm512_srli_epi64(text, 48), 8));
+        word = _mm512_or_si512(word, _mm512_sllv_epi64(tail, _mm512_sub_epi64(_mm512_set1_epi64(48), shift)));
+        _mm512_storeu_si512(words + 8 * g, word);
+        _mm512_storeu_si512(lengths + 8 * g, _mm512_sub_epi64(_mm512_set1_epi64(9), zeros));
+    }
+}
+
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"), noinline)) void distancesWidest(
+    const PairTable& table, bool km, const std::uint32_t* a, const std::uint32_t* b, std::uint64_t* words,
+    std::uint64_t* lengths) {
+    __m512d half[WidestGroups];
+    __mmask8 far = 0;
+#pragma GCC unroll 2
+    for (std::size_t g = 0; g < WidestGroups; ++g) {
+        __m512i chords = chordsWidest(table, a + 8 * g, b + 8 * g);
+        half[g] = _mm512_mul_pd(_mm512_sqrt_pd(_mm512_cvtepu64_pd(chords)), _mm512_set1_pd(1 / (2 * UnitScale)));
+        far |= _mm512_cmp_pd_mask(half[g], _mm512_set1_pd(0.5), _CMP_GT_OQ);
+    }
+    __m512i hundredths[WidestGroups];
+    if (far != 0) {
+        hundredthsWidest<true>(half, km, hundredths);
+    } else {
+        hundredthsWidest<false>(half, km, hundredths);
+    }
+    distanceTextsWidest(hundredths, words, lengths);
+}
+
+// The run loop of both wide ways: lines read two at a time, the distances
+// of each Step of pairs made by distances, the rows written.
+template <auto distances>
+__attribute__((target("avx2"), always_inline)) inline PairRows answerRuns(const PairTable& table, bool km,
+                                                                        const char* in, std::size_t bytes,
+                                                                        char* out) {
     PairRows done;
     std::array<std::uint32_t, Run + Step> a, b;
     std::array<std::uint64_t, Run + Step> words, lengths;
@@ -329,7 +474,7 @@ __attribute__((target("avx2"))) PairRows answerPairLinesWide(const PairTable& ta
         // The last step is filled up with the first pair.
         for (std::size_t k = good; k % Step != 0; ++k) a[k] = a[0], b[k] = b[0];
         for (std::size_t k = 0; k < good; k += Step)
-            distancesWide(table, km, a.data() + k, b.data() + k, words.data() + k, lengths.data() + k);
+            distances(table, km, a.data() + k, b.data() + k, words.data() + k, lengths.data() + k);
         // Each row: the line's sixteen bytes with commas for its split and
         // newline (the last four overwritten), then the distance's word.
         char* row = out + done.bytes;
@@ -346,19 +491,45 @@ __attribute__((target("avx2"))) PairRows answerPairLinesWide(const PairTable& ta
     }
 }
 
+}  // namespace
+
+bool wideAvailable() { return __builtin_cpu_supports("avx2"); }
+
+bool widestAvailable() {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512cd");
+}
+
+__attribute__((target("avx2"))) PairRows answerPairLinesWide(const PairTable& table, bool km, const char* in,
+                                                               std::size_t bytes, char* out) {
+    return answerRuns<distancesWide>(table, km, in, bytes, out);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"))) PairRows answerPairLinesWidest(
+    const PairTable& table, bool km, const char* in, std::size_t bytes, char* out) {
+    return answerRuns<distancesWidest>(table, km, in, bytes, out);
+}
+
 #else
 
 bool wideAvailable() { return false; }
+bool widestAvailable() { return false; }
 
 PairRows answerPairLinesWide(const PairTable& table, bool km, const char* in, std::size_t bytes, char* out) {
+    return answerPairLinesPortable(table, km, in, bytes, out);
+}
+PairRows answerPairLinesWidest(const PairTable& table, bool km, const char* in, std::size_t bytes, char* out) {
     return answerPairLinesPortable(table, km, in, bytes, out);
 }
 
 #endif
 
 PairRows answerPairLines(const PairTable& table, bool km, const char* in, std::size_t bytes, char* out) {
-    static const bool wide = wideAvailable();
-    return wide ? answerPairLinesWide(table, km, in, bytes, out) : answerPairLinesPortable(table, km, in, bytes, out);
+    static const auto way = widestAvailable() ? answerPairLinesWidest
+                            : wideAvailable() ? answerPairLinesWide
+                                              : answerPairLinesPortable;
+    return way(table, km, in, bytes, out);
 }
 
 }  // namespace keru::geo

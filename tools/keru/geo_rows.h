@@ -138,11 +138,15 @@ struct PairRows {
 // wrong). Rows are the same as `keru distance ZIP ZIP` gives, byte for byte.
 PairRows answerPairLines(const PairTable& table, bool km, const char* in, std::size_t bytes, char* out);
 
-// The two ways answerPairLines chooses between: one for any processor, and
-// a wide one that takes sixteen distances at a time, in four registers,
-// where the processor has AVX2 (wideAvailable). Each gives the other's rows.
+// The ways answerPairLines chooses between, the widest the processor has:
+// one for any processor; a wide one that takes sixteen distances at a time,
+// four to a register, where it has AVX2 (wideAvailable); and the widest,
+// eight to a register, where it has AVX-512 (widestAvailable). Each gives
+// the others' rows. Where a way is not available, it is the portable one.
 PairRows answerPairLinesPortable(const PairTable& table, bool km, const char* in, std::size_t bytes, char* out);
 PairRows answerPairLinesWide(const PairTable& table, bool km, const char* in, std::size_t bytes, char* out);
+PairRows answerPairLinesWidest(const PairTable& table, bool km, const char* in, std::size_t bytes, char* out);
 bool wideAvailable();
+bool widestAvailable();
 
 }  // namespace keru::geo
