@@ -25,7 +25,7 @@ using havrel::fuzz::fail;
 // ZIP codes divisible by 7 have no coordinates; the others a point spread
 // over the earth by their digits, so that near and far pairs both occur.
 struct Table {
-    std::vector<std::uint16_t> index = std::vector<std::uint16_t>(PairTableZips, 0);
+    std::vector<std::uint16_t> index = std::vector<std::uint16_t>(PairTableZips + 1, 0);  // 2 bytes readable after
     std::vector<std::int32_t> entries = {0, 0, 0};  // entry 0 is not used
     std::vector<Vector> vectors = std::vector<Vector>(PairTableZips, Vector{0, 0, 0});
     Table() {

@@ -62,7 +62,7 @@ TEST(GeoRows, AsinIsTheLibrarysToAFewUlps) {
 // A table as fillPairTable makes one, for ZIP codes chosen here; vectors
 // holds each ZIP code's vector for the rows expected.
 struct Table {
-    std::vector<std::uint16_t> index = std::vector<std::uint16_t>(PairTableZips, 0);
+    std::vector<std::uint16_t> index = std::vector<std::uint16_t>(PairTableZips + 1, 0);  // 2 bytes readable after
     std::vector<std::int32_t> entries = {0, 0, 0, 0};  // entry 0, unused, and the 4 readable bytes after the last
     std::vector<Vector> vectors = std::vector<Vector>(PairTableZips, Vector{0, 0, 0});
 

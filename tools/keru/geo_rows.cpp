@@ -1,6 +1,7 @@
 #include "geo_rows.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <initializer_list>
 
@@ -437,39 +438,90 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"), noinline))
     distanceTextsWidest(hundredths, words, lengths);
 }
 
-// The run loop of both wide ways: lines read two at a time, the distances
-// of each Step of pairs made by distances, the rows written.
-template <auto distances>
+// The lines of a run, from at, while they are usual and their ZIP codes
+// are in the table, at most most of them; each line's entries to a and b,
+// and how many lines there were. Two at a time; a last line alone is read
+// with the one after it, which is in the readable slack and ignored.
+__attribute__((target("avx2"), always_inline)) inline std::size_t readLinesWide(const PairTable& table, const char* at,
+                                                                              std::size_t most, std::uint32_t* a,
+                                                                              std::uint32_t* b) {
+    std::array<std::uint32_t, 8> zips;
+    std::size_t n = 0;
+    auto take = [&](std::uint32_t first, std::uint32_t second) {
+        std::uint32_t p = table.index[first], q = table.index[second];
+        if (p == 0 || q == 0) return false;
+        a[n] = p;
+        b[n] = q;
+        ++n;
+        return true;
+    };
+    while (n < most) {
+        unsigned usual = twoLines(at + n * PairLineBytes, zips.data());
+        if (usual == 0 || !take(zips[0], zips[1])) break;
+        if (n == most) break;
+        if (usual == 1 || !take(zips[4], zips[5])) break;
+    }
+    return n;
+}
+
+// The same four lines at a time, with AVX-512: the 64 bytes at the first
+// (sixteen past the fourth line) spread to a line in each 16-byte lane,
+// tested and made values as twoLines does; then the entries of the ZIP
+// codes of the usual lines gathered from the index in one load, as 32-bit
+// words whose high halves, the next entry (or the first vector's bytes
+// after the last), are dropped. The last lines, fewer than four, are read
+// by the wide way.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"), noinline)) std::size_t readLinesWidest(
+    const PairTable& table, const char* at, std::size_t most, std::uint32_t* a, std::uint32_t* b) {
+    std::size_t n = 0;
+    while (n + 4 <= most) {
+        __m512i block = _mm512_loadu_si512(at + n * PairLineBytes);
+        __m512i bytes =
+            _mm512_permutexvar_epi32(_mm512_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12), block);
+        __m512i digits = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
+        std::uint64_t shape =
+            (_mm512_cmple_epu8_mask(digits, _mm512_set1_epi8(9)) & 0x07DF'07DF'07DF'07DFULL) |
+            ((_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' ')) | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(','))) &
+             0x0020'0020'0020'0020ULL) |
+            (_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')) & 0x0800'0800'0800'0800ULL);
+        std::uint64_t odd = shape ^ 0x0FFF'0FFF'0FFF'0FFFULL;
+        unsigned usual = odd == 0 ? 4 : static_cast<unsigned>(std::countr_zero(odd)) / 16;
+        __m512i eight = _mm512_shuffle_epi8(
+            digits, _mm512_broadcast_i32x4(_mm_setr_epi8(-1, -1, -1, 0, 1, 2, 3, 4, -1, -1, -1, 6, 7, 8, 9, 10)));
+        __m512i pairs = _mm512_maddubs_epi16(eight, _mm512_set1_epi16(0x010A));
+        __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x0001'0064));
+        __m512i whole = _mm512_madd_epi16(_mm512_packus_epi32(fours, fours), _mm512_set1_epi32(0x0001'2710));
+        // Line k's ZIP codes to 32-bit lanes 2k and 2k + 1.
+        __m256i zips = _mm512_castsi512_si256(
+            _mm512_permutexvar_epi32(_mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 0, 0, 0, 0, 0, 0, 0, 0), whole));
+        auto lanes = static_cast<__mmask8>((1u << (2 * usual)) - 1);  // a line not usual may hold any value
+        __m256i entries = _mm256_and_si256(
+            _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), lanes, zips, table.index, 2), _mm256_set1_epi32(0xFFFF));
+        auto missing = static_cast<unsigned>(_mm256_cmpeq_epi32_mask(entries, _mm256_setzero_si256()) | ~lanes) & 0xFF;
+        __m256i split = _mm256_permutevar8x32_epi32(entries, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + n), _mm256_castsi256_si128(split));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + n), _mm256_extracti128_si256(split, 1));
+        if (missing != 0) return n + static_cast<unsigned>(std::countr_zero(missing)) / 2;
+        n += 4;
+    }
+    return n + readLinesWide(table, at + n * PairLineBytes, most - n, a + n, b + n);
+}
+
+// The run loop of both wide ways: lines read by read, the distances of
+// each Step of pairs made by distances, the rows written.
+template <auto read, auto distances>
 __attribute__((target("avx2"), always_inline)) inline PairRows answerRuns(const PairTable& table, bool km,
                                                                         const char* in, std::size_t bytes,
                                                                         char* out) {
     PairRows done;
     std::array<std::uint32_t, Run + Step> a, b;
     std::array<std::uint64_t, Run + Step> words, lengths;
-    std::array<std::uint32_t, 8> zips;
     const __m128i commas = _mm_setr_epi8(0, 0, 0, 0, 0, ',', 0, 0, 0, 0, 0, ',', 0, 0, 0, 0);
     const __m128i kept = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, -1, -1, -1, -1, -1, 0, -1, -1, -1, -1);
     for (;;) {
         const char* at = in + done.lines * PairLineBytes;
         std::size_t most = std::min(Run, bytes / PairLineBytes - done.lines);
-        // The run's lines, two at a time, while they are usual and their ZIP
-        // codes are in the table. A last line alone is read with the one
-        // after it, which is in the readable slack and ignored.
-        std::size_t n = 0;
-        auto take = [&](std::uint32_t first, std::uint32_t second) {
-            std::uint32_t p = table.index[first], q = table.index[second];
-            if (p == 0 || q == 0) return false;
-            a[n] = p;
-            b[n] = q;
-            ++n;
-            return true;
-        };
-        while (n < most) {
-            unsigned usual = twoLines(at + n * PairLineBytes, zips.data());
-            if (usual == 0 || !take(zips[0], zips[1])) break;
-            if (n == most) break;
-            if (usual == 1 || !take(zips[4], zips[5])) break;
-        }
+        std::size_t n = read(table, at, most, a.data(), b.data());
         std::size_t good = n;
         // The last step is filled up with the first pair.
         for (std::size_t k = good; k % Step != 0; ++k) a[k] = a[0], b[k] = b[0];
@@ -503,12 +555,12 @@ bool widestAvailable() {
 
 __attribute__((target("avx2"))) PairRows answerPairLinesWide(const PairTable& table, bool km, const char* in,
                                                                std::size_t bytes, char* out) {
-    return answerRuns<distancesWide>(table, km, in, bytes, out);
+    return answerRuns<readLinesWide, distancesWide>(table, km, in, bytes, out);
 }
 
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"))) PairRows answerPairLinesWidest(
     const PairTable& table, bool km, const char* in, std::size_t bytes, char* out) {
-    return answerRuns<distancesWidest>(table, km, in, bytes, out);
+    return answerRuns<readLinesWidest, distancesWidest>(table, km, in, bytes, out);
 }
 
 #else

@@ -104,8 +104,9 @@ inline constexpr std::size_t PairLineSlack = 16;
 // the records they come from (28 bytes each, over a megabyte in all) do not.
 // entry = index[zip] (ZIP codes 0 to 99999) is 0 for a ZIP code without
 // coordinates; else the vector's components are vectors[3 * entry] to
-// vectors[3 * entry + 2]. Entry 0 is not used, and the 4 bytes after the
-// last vector are readable, so that a vector may be loaded as 16 bytes.
+// vectors[3 * entry + 2]. Entry 0 is not used; the 2 bytes after the
+// index and the 4 after the last vector are readable, so that an entry may
+// be loaded as 32 bits and a vector as 16 bytes.
 // Only vectors whose components are those of a unit vector (at most
 // UnitScale and a little from 0) are entered, so that a difference of two
 // fits 32 bits.
