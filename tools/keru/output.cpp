@@ -413,9 +413,14 @@ bool keepZipMiss(bool found, Output& out, std::string_view zip) {
 
 bool keepCityMiss(bool found, Output& out, std::string_view state, std::string_view prefix) {
     if (found || !options.keepMisses) return found;
-    putLine(out, options.json ? "{\"city\":" + jsonString(prefix) + ",\"state\":" + jsonString(state) +
-                                    ",\"found\":false}"
-                              : "," + csvEcho(prefix) + "," + csvEcho(state));
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) of "," + a
+    // temporary string in a release build.
+    std::string row = options.json ? "{\"city\":" : ",";
+    row += options.json ? jsonString(prefix) : csvEcho(prefix);
+    row += options.json ? ",\"state\":" : ",";
+    row += options.json ? jsonString(state) : csvEcho(state);
+    if (options.json) row += ",\"found\":false}";
+    putLine(out, row);
     return found;
 }
 
