@@ -501,6 +501,19 @@ GEO_NEAR_QUERIES = 5000
 GEO_POINTS = 20000
 
 
+def pair_way():
+    """Which way keru answers a batch of distances with on this processor, as
+    geo_rows.cpp chooses it from the processor's features."""
+    try:
+        with open("/proc/cpuinfo") as f:
+            flags = next((line.split(":", 1)[1].split() for line in f if line.startswith("flags")), [])
+    except OSError:
+        return "unknown"
+    if all(x in flags for x in ("avx512f", "avx512bw", "avx512dq", "avx512vl", "avx512cd")):
+        return "AVX-512"
+    return "AVX2" if "avx2" in flags else "portable"
+
+
 def geo_rows(build, npm_dir, npm_why):
     """keru near, nearest and distance over keru.geo, beside npm zipcodes in one
     process and cold keru zip; keru.geo's size beside the package's data."""
@@ -621,7 +634,8 @@ def geo_rows(build, npm_dir, npm_why):
         ratio = marginal_ns / (peer["distanceMs"] * 1e6)
         rows.append(Row(label + ", less an empty batch", fmt(marginal_ns, "ns"), fmt(peer["distanceMs"] * 1e6, "ns"),
                         fmt(ratio, "x"), target, ratio <= 0.05,
-                        "%s a pair; medians; peer: best of 5 warm passes" % fmt(marginal_ns / GEO_PAIRS, "ns")))
+                        "%s a pair; medians; peer: best of 5 warm passes; keru's way here: %s" %
+                        (fmt(marginal_ns / GEO_PAIRS, "ns"), pair_way())))
     # What of the batch is reading and writing, beside the same: no target,
     # but it says how much of the time above npm's in-process loop, which
     # neither reads nor prints, has no part in.
