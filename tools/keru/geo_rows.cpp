@@ -293,7 +293,8 @@ __attribute__((target("avx2"))) void distanceTextsWide(const __m256i* hundredths
     }
 }
 
-// The texts of Step distances, from the pairs of entries at a and b.
+// The texts of Step distances, from the pairs of entries at a and b (the
+// widest way's functions below take WidestStep).
 __attribute__((target("avx2"), noinline)) void distancesWide(const PairTable& table, bool km, const std::uint32_t* a,
                                                              const std::uint32_t* b, std::uint64_t* words,
                                                              std::uint64_t* lengths) {
@@ -304,11 +305,13 @@ __attribute__((target("avx2"), noinline)) void distancesWide(const PairTable& ta
 }
 
 // The widest way does the wide way's steps eight distances to a register
-// with AVX-512, in two registers side by side: half the instructions a
+// with AVX-512, in four registers side by side: half the instructions a
 // distance, and twice the distances in flight. It also has an exact
 // conversion of 64-bit integers to doubles and back, and a count of leading
 // zeros, for what the wide way makes from 32-bit halves and comparisons.
-constexpr std::size_t WidestGroups = Step / 8;
+constexpr std::size_t WidestGroups = 4;
+constexpr std::size_t WidestStep = 8 * WidestGroups;  // pairs computed together
+static_assert(Run % WidestStep == 0);
 
 // The squared chords of eight pairs, as chordsWide makes four.
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"))) __m512i chordsWidest(const PairTable& table,
@@ -348,7 +351,7 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"))) void hund
                                                                                            __m512i* hundredths) {
     __m512d y[WidestGroups], z[WidestGroups], p[WidestGroups], x2[WidestGroups], t[WidestGroups];
     __mmask8 above[WidestGroups] = {};
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (std::size_t g = 0; g < WidestGroups; ++g) {
         if constexpr (Fold) {
             __m512d x = _mm512_min_pd(half[g], _mm512_set1_pd(1.0));
@@ -365,16 +368,16 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"))) void hund
         t[g] = _mm512_add_pd(_mm512_set1_pd(35.0 / 1152), _mm512_mul_pd(x2[g], _mm512_set1_pd(63.0 / 2816)));
     }
     for (std::size_t k = 0; k < std::size(AsinPolynomial); ++k) {
-#pragma GCC unroll 2
+#pragma GCC unroll 4
         for (std::size_t g = 0; g < WidestGroups; ++g)
             p[g] = _mm512_add_pd(_mm512_mul_pd(p[g], z[g]), _mm512_set1_pd(AsinPolynomial[k]));
         if (k < std::size(AsinSeries)) {
-#pragma GCC unroll 2
+#pragma GCC unroll 4
             for (std::size_t g = 0; g < WidestGroups; ++g)
                 t[g] = _mm512_add_pd(_mm512_set1_pd(AsinSeries[k]), _mm512_mul_pd(x2[g], t[g]));
         }
     }
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (std::size_t g = 0; g < WidestGroups; ++g) {
         __m512d r = _mm512_add_pd(y[g], _mm512_mul_pd(_mm512_mul_pd(y[g], z[g]), p[g]));
         if constexpr (Fold) {
@@ -395,7 +398,7 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"))) void hund
 // counting the zeros above the lowest set bit, at most five.
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"))) void distanceTextsWidest(
     const __m512i* hundredths, std::uint64_t* words, std::uint64_t* lengths) {
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (std::size_t g = 0; g < WidestGroups; ++g) {
         __m512i v = hundredths[g];
         __m512i high = _mm512_srli_epi64(_mm512_mul_epu32(v, _mm512_set1_epi64(13'743'896)), 37);
@@ -423,7 +426,7 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"), noinline))
     std::uint64_t* lengths) {
     __m512d half[WidestGroups];
     __mmask8 far = 0;
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (std::size_t g = 0; g < WidestGroups; ++g) {
         __m512i chords = chordsWidest(table, a + 8 * g, b + 8 * g);
         half[g] = _mm512_mul_pd(_mm512_sqrt_pd(_mm512_cvtepu64_pd(chords)), _mm512_set1_pd(1 / (2 * UnitScale)));
@@ -508,14 +511,14 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"), noinline))
 }
 
 // The run loop of both wide ways: lines read by read, the distances of
-// each Step of pairs made by distances, the rows written.
-template <auto read, auto distances>
+// each step of pairs made by distances, the rows written.
+template <auto read, auto distances, std::size_t step>
 __attribute__((target("avx2"), always_inline)) inline PairRows answerRuns(const PairTable& table, bool km,
                                                                         const char* in, std::size_t bytes,
                                                                         char* out) {
     PairRows done;
-    std::array<std::uint32_t, Run + Step> a, b;
-    std::array<std::uint64_t, Run + Step> words, lengths;
+    std::array<std::uint32_t, Run + step> a, b;
+    std::array<std::uint64_t, Run + step> words, lengths;
     const __m128i commas = _mm_setr_epi8(0, 0, 0, 0, 0, ',', 0, 0, 0, 0, 0, ',', 0, 0, 0, 0);
     const __m128i kept = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, -1, -1, -1, -1, -1, 0, -1, -1, -1, -1);
     for (;;) {
@@ -524,8 +527,8 @@ __attribute__((target("avx2"), always_inline)) inline PairRows answerRuns(const 
         std::size_t n = read(table, at, most, a.data(), b.data());
         std::size_t good = n;
         // The last step is filled up with the first pair.
-        for (std::size_t k = good; k % Step != 0; ++k) a[k] = a[0], b[k] = b[0];
-        for (std::size_t k = 0; k < good; k += Step)
+        for (std::size_t k = good; k % step != 0; ++k) a[k] = a[0], b[k] = b[0];
+        for (std::size_t k = 0; k < good; k += step)
             distances(table, km, a.data() + k, b.data() + k, words.data() + k, lengths.data() + k);
         // Each row: the line's sixteen bytes with commas for its split and
         // newline (the last four overwritten), then the distance's word.
@@ -555,12 +558,12 @@ bool widestAvailable() {
 
 __attribute__((target("avx2"))) PairRows answerPairLinesWide(const PairTable& table, bool km, const char* in,
                                                                std::size_t bytes, char* out) {
-    return answerRuns<readLinesWide, distancesWide>(table, km, in, bytes, out);
+    return answerRuns<readLinesWide, distancesWide, Step>(table, km, in, bytes, out);
 }
 
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"))) PairRows answerPairLinesWidest(
     const PairTable& table, bool km, const char* in, std::size_t bytes, char* out) {
-    return answerRuns<readLinesWidest, distancesWidest>(table, km, in, bytes, out);
+    return answerRuns<readLinesWidest, distancesWidest, WidestStep>(table, km, in, bytes, out);
 }
 
 #else

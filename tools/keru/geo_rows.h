@@ -142,7 +142,8 @@ PairRows answerPairLines(const PairTable& table, bool km, const char* in, std::s
 // The ways answerPairLines chooses between, the widest the processor has:
 // one for any processor; a wide one that takes sixteen distances at a time,
 // four to a register, where it has AVX2 (wideAvailable); and the widest,
-// eight to a register, where it has AVX-512 (widestAvailable). Each gives
+// thirty-two at a time, eight to a register, where it has AVX-512
+// (widestAvailable). Each gives
 // the others' rows. Where a way is not available, it is the portable one.
 PairRows answerPairLinesPortable(const PairTable& table, bool km, const char* in, std::size_t bytes, char* out);
 PairRows answerPairLinesWide(const PairTable& table, bool km, const char* in, std::size_t bytes, char* out);
