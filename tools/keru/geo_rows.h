@@ -143,8 +143,8 @@ PairRows answerPairLines(const PairTable& table, bool km, const char* in, std::s
 // one for any processor; a wide one that takes sixteen distances at a time,
 // four to a register, where it has AVX2 (wideAvailable); and the widest,
 // thirty-two at a time, eight to a register, where it has AVX-512
-// (widestAvailable). Each gives
-// the others' rows. Where a way is not available, it is the portable one.
+// (widestAvailable). Each gives the others' rows. Where a way is not
+// available, it is the portable one.
 PairRows answerPairLinesPortable(const PairTable& table, bool km, const char* in, std::size_t bytes, char* out);
 PairRows answerPairLinesWide(const PairTable& table, bool km, const char* in, std::size_t bytes, char* out);
 PairRows answerPairLinesWidest(const PairTable& table, bool km, const char* in, std::size_t bytes, char* out);
