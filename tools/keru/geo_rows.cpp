@@ -421,6 +421,7 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"))) void dist
     }
 }
 
+// The texts of WidestStep distances, as distancesWide makes Step.
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"), noinline)) void distancesWidest(
     const PairTable& table, bool km, const std::uint32_t* a, const std::uint32_t* b, std::uint64_t* words,
     std::uint64_t* lengths) {
