@@ -68,31 +68,33 @@ inline std::uint64_t chordSquared(const Vector& a, const Vector& b) {
 // asin x = pi/2 - 2 asin sqrt((1 - x) / 2), whose argument is again at most
 // 1/2. The library's asin is a call with branches of its own, and a batch of
 // distances spends a good part of its time in it.
+// The polynomial's coefficients, the highest power first, as Horner's rule
+// takes them; the batch of distances (geo_rows) steps through the same ones
+// in the same order, four or eight at a time, and must give the same values.
+inline constexpr double AsinTerms[] = {0.027871289137110143, -0.0068220439806712628, 0.015445133336819308,
+                                       0.010289641123624901, 0.014140941807431192,   0.017337192543712077,
+                                       0.022373010066676288, 0.030381917485400308,   0.044642857578717755,
+                                       0.07499999999726302,  0.16666666666666949};
 inline double asinOfUnit(double x) {
     bool high = x > 0.5;
     double y = high ? std::sqrt((1 - x) * 0.5) : x;
     double z = y * y;
-    double p = 0.027871289137110143;
-    p = p * z - 0.0068220439806712628;
-    p = p * z + 0.015445133336819308;
-    p = p * z + 0.010289641123624901;
-    p = p * z + 0.014140941807431192;
-    p = p * z + 0.017337192543712077;
-    p = p * z + 0.022373010066676288;
-    p = p * z + 0.030381917485400308;
-    p = p * z + 0.044642857578717755;
-    p = p * z + 0.07499999999726302;
-    p = p * z + 0.16666666666666949;
+    double p = AsinTerms[0];
+    for (std::size_t k = 1; k < std::size(AsinTerms); ++k) p = p * z + AsinTerms[k];
     double r = y + y * z * p;
     return high ? std::numbers::pi / 2 - 2 * r : r;
 }
 
 // The series of asin to x^11, for x below 0.05 (about 400 miles), where the
 // next term is under a rounding step: shorter than the polynomial, and a
-// radius query computes one for every ZIP code it finds.
+// radius query computes one for every ZIP code it finds. Its coefficients
+// in x^2, the highest power first.
+inline constexpr double AsinSeriesTerms[] = {63.0 / 2816, 35.0 / 1152, 5.0 / 112, 3.0 / 40, 1.0 / 6, 1.0};
 inline double asinSeries(double x) {
     double x2 = x * x;
-    return x * (1 + x2 * (1.0 / 6 + x2 * (3.0 / 40 + x2 * (5.0 / 112 + x2 * (35.0 / 1152 + x2 * (63.0 / 2816))))));
+    double t = AsinSeriesTerms[0];
+    for (std::size_t k = 1; k < std::size(AsinSeriesTerms); ++k) t = AsinSeriesTerms[k] + x2 * t;
+    return x * t;
 }
 inline constexpr double SeriesBelow = 0.05;
 

@@ -1,8 +1,8 @@
 #include "geo_rows.h"
 
 #include <algorithm>
-#include <bit>
 #include <array>
+#include <bit>
 #include <initializer_list>
 
 #if defined(__x86_64__)
@@ -134,12 +134,7 @@ constexpr std::size_t Groups = 4;
 constexpr std::size_t Step = 4 * Groups;  // pairs computed together
 static_assert(Run % Step == 0);
 
-// asinOfUnit's polynomial after its first two terms, and asinSeries's after
-// its first two, as the wide ways step through them.
-constexpr double AsinPolynomial[] = {0.015445133336819308, 0.010289641123624901, 0.014140941807431192,
-                                     0.017337192543712077, 0.022373010066676288, 0.030381917485400308,
-                                     0.044642857578717755, 0.07499999999726302,  0.16666666666666949};
-constexpr double AsinSeries[] = {5.0 / 112, 3.0 / 40, 1.0 / 6, 1.0};
+static_assert(std::size(AsinSeriesTerms) <= std::size(AsinTerms));  // the steps below take both
 
 // Two usual lines read at once, with AVX2: the sixteen bytes at each (four
 // past its end) in the two halves of one register, their shape tested by
@@ -221,20 +216,19 @@ __attribute__((target("avx2"))) void hundredthsWide(const __m256i* chords, bool 
         __m256d folded = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), x), _mm256_set1_pd(0.5)));
         y[g] = _mm256_blendv_pd(x, folded, above[g]);
         z[g] = _mm256_mul_pd(y[g], y[g]);
-        p[g] = _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(0.027871289137110143), z[g]),
-                             _mm256_set1_pd(0.0068220439806712628));
+        p[g] = _mm256_set1_pd(AsinTerms[0]);
         x2[g] = _mm256_mul_pd(half[g], half[g]);
-        t[g] = _mm256_add_pd(_mm256_set1_pd(35.0 / 1152), _mm256_mul_pd(x2[g], _mm256_set1_pd(63.0 / 2816)));
+        t[g] = _mm256_set1_pd(AsinSeriesTerms[0]);
     }
-    // The rest of asinOfUnit's polynomial, and of asinSeries's.
-#pragma GCC unroll 9
-    for (std::size_t k = 0; k < std::size(AsinPolynomial); ++k) {
+    // asinOfUnit's polynomial and asinSeries's, step by step.
+#pragma GCC unroll 10
+    for (std::size_t k = 1; k < std::size(AsinTerms); ++k) {
 #pragma GCC unroll 4
-        for (std::size_t g = 0; g < Groups; ++g) p[g] = _mm256_add_pd(_mm256_mul_pd(p[g], z[g]), _mm256_set1_pd(AsinPolynomial[k]));
-        if (k < std::size(AsinSeries)) {
+        for (std::size_t g = 0; g < Groups; ++g) p[g] = _mm256_add_pd(_mm256_mul_pd(p[g], z[g]), _mm256_set1_pd(AsinTerms[k]));
+        if (k < std::size(AsinSeriesTerms)) {
 #pragma GCC unroll 4
             for (std::size_t g = 0; g < Groups; ++g)
-                t[g] = _mm256_add_pd(_mm256_set1_pd(AsinSeries[k]), _mm256_mul_pd(x2[g], t[g]));
+                t[g] = _mm256_add_pd(_mm256_set1_pd(AsinSeriesTerms[k]), _mm256_mul_pd(x2[g], t[g]));
         }
     }
 #pragma GCC unroll 4
@@ -362,19 +356,18 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"))) void hund
             y[g] = half[g];
         }
         z[g] = _mm512_mul_pd(y[g], y[g]);
-        p[g] = _mm512_sub_pd(_mm512_mul_pd(_mm512_set1_pd(0.027871289137110143), z[g]),
-                             _mm512_set1_pd(0.0068220439806712628));
+        p[g] = _mm512_set1_pd(AsinTerms[0]);
         x2[g] = _mm512_mul_pd(half[g], half[g]);
-        t[g] = _mm512_add_pd(_mm512_set1_pd(35.0 / 1152), _mm512_mul_pd(x2[g], _mm512_set1_pd(63.0 / 2816)));
+        t[g] = _mm512_set1_pd(AsinSeriesTerms[0]);
     }
-    for (std::size_t k = 0; k < std::size(AsinPolynomial); ++k) {
+    for (std::size_t k = 1; k < std::size(AsinTerms); ++k) {
 #pragma GCC unroll 4
         for (std::size_t g = 0; g < WidestGroups; ++g)
-            p[g] = _mm512_add_pd(_mm512_mul_pd(p[g], z[g]), _mm512_set1_pd(AsinPolynomial[k]));
-        if (k < std::size(AsinSeries)) {
+            p[g] = _mm512_add_pd(_mm512_mul_pd(p[g], z[g]), _mm512_set1_pd(AsinTerms[k]));
+        if (k < std::size(AsinSeriesTerms)) {
 #pragma GCC unroll 4
             for (std::size_t g = 0; g < WidestGroups; ++g)
-                t[g] = _mm512_add_pd(_mm512_set1_pd(AsinSeries[k]), _mm512_mul_pd(x2[g], t[g]));
+                t[g] = _mm512_add_pd(_mm512_set1_pd(AsinSeriesTerms[k]), _mm512_mul_pd(x2[g], t[g]));
         }
     }
 #pragma GCC unroll 4
@@ -525,8 +518,7 @@ __attribute__((target("avx2"), always_inline)) inline PairRows answerRuns(const 
     for (;;) {
         const char* at = in + done.lines * PairLineBytes;
         std::size_t most = std::min(Run, bytes / PairLineBytes - done.lines);
-        std::size_t n = read(table, at, most, a.data(), b.data());
-        std::size_t good = n;
+        std::size_t good = read(table, at, most, a.data(), b.data());
         // The last step is filled up with the first pair.
         for (std::size_t k = good; k % step != 0; ++k) a[k] = a[0], b[k] = b[0];
         for (std::size_t k = 0; k < good; k += step)
