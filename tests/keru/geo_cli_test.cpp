@@ -244,6 +244,31 @@ TEST_F(GeoCli, NearAndNearestAcrossLongitude180AndInBatches) {
     }
 }
 
+// With standard error the same file as standard output, each message
+// comes where its line was, between the rows before and after it, whether
+// those rows took the quick way of a batch or the general one.
+TEST_F(GeoCli, MessagesComeInOrderWithTheRowsInOneFile) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, out;
+    } cases[] = {
+        {{"distance", "-"}, "90210 10001\n90210 1000\n90210 90211\n12345 10001\n99546,99500\n",
+         "90210,10001,2453.32\nkeru: 1000: not a five-digit ZIP code\n90210,90211,2.18\n"
+         "keru: 12345: no such ZIP code in keru.geo\n99546,99500,432.45\n"},
+        {{"distance", "--json", "-"}, "90210 10001\nxx\n",
+         "{\"from\":\"90210\",\"to\":\"10001\",\"miles\":2453.32}\nkeru: xx: needs two ZIP codes\n"},
+        {{"near", "-"}, "90210 3\n00601 5\n99546 1\n",
+         "90210,0.00\n90211,2.18\n\nkeru: 00601: has no coordinates\n\n99546,0.00\n\n"},
+        {{"nearest", "-"}, "34.09,-118.4\n91,0\n52.8,173.2\n",
+         "90210,0.37\nkeru: 91,0: the latitude must be a decimal number of degrees from -90 to 90\n99500,0.00\n"},
+    };
+    for (const Case& c : cases) {
+        test::Run run = test::runKeruTogether(c.args, dir, c.input);
+        EXPECT_EQ(run.out, c.out) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(run.status, 1) << c.args[0];
+    }
+}
+
 TEST_F(GeoCli, HostileQueriesAreRefusedWithAReason) {
     const std::string latitude = "the latitude must be a decimal number of degrees from -90 to 90";
     const std::string longitude = "the longitude must be a decimal number of degrees from -180 to 180";

@@ -17,6 +17,18 @@ std::string quoted(const std::string& text) {
     return out + "'";
 }
 
+Run run(const std::vector<std::string>& args, const std::string& dir, const std::string& input, bool together) {
+    std::string io = havrel::fixture::makeTempDir();
+    havrel::fixture::writeFile(io + "/in", input);
+    std::string command = "cd " + quoted(dir) + " && " + quoted(KERU_BINARY);
+    for (const std::string& arg : args) command += " " + quoted(arg);
+    command += " <" + quoted(io + "/in") + " >" + quoted(io + "/out") + (together ? " 2>&1" : " 2>" + quoted(io + "/err"));
+    int status = std::system(command.c_str());
+    Run done{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(io + "/out"), together ? "" : readFile(io + "/err")};
+    havrel::fixture::removeTree(io);
+    return done;
+}
+
 }  // namespace
 
 std::string readFile(const std::string& path) {
@@ -27,15 +39,11 @@ std::string readFile(const std::string& path) {
 }
 
 Run runKeru(const std::vector<std::string>& args, const std::string& dir, const std::string& input) {
-    std::string io = havrel::fixture::makeTempDir();
-    havrel::fixture::writeFile(io + "/in", input);
-    std::string command = "cd " + quoted(dir) + " && " + quoted(KERU_BINARY);
-    for (const std::string& arg : args) command += " " + quoted(arg);
-    command += " <" + quoted(io + "/in") + " >" + quoted(io + "/out") + " 2>" + quoted(io + "/err");
-    int status = std::system(command.c_str());
-    Run run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(io + "/out"), readFile(io + "/err")};
-    havrel::fixture::removeTree(io);
-    return run;
+    return run(args, dir, input, false);
+}
+
+Run runKeruTogether(const std::vector<std::string>& args, const std::string& dir, const std::string& input) {
+    return run(args, dir, input, true);
 }
 
 }  // namespace keru::test

@@ -14,6 +14,9 @@ struct Run {
 
 // Runs keru with args in directory dir, input on its standard input.
 Run runKeru(const std::vector<std::string>& args, const std::string& dir, const std::string& input = "");
+// The same with standard error the same file as standard output (2>&1):
+// everything in out, in the order it was written.
+Run runKeruTogether(const std::vector<std::string>& args, const std::string& dir, const std::string& input = "");
 
 std::string readFile(const std::string& path);
 

@@ -81,9 +81,12 @@ int misuse(const char* synopsis, const std::string& what) {
     return Misuse;
 }
 
+void handOverRows();
+
 // Messages go through keru's standard error, in order with its rows when
 // both are one file; the query is repeated as safe text, never raw bytes.
 void fail(std::string_view query, const std::string& why) {
+    handOverRows();
     keru::Output& err = keru::standardError();
     keru::put(err, "keru: ");
     keru::put(err, keru::echoed(query));
@@ -93,15 +96,29 @@ void fail(std::string_view query, const std::string& why) {
 }
 
 void damaged(const std::string& path) {
+    handOverRows();
     std::string name = keru::echoed(path);
     keru::put(keru::standardError(), "keru: " + name + " is damaged; keru check " + name + " says where\n");
 }
+
+struct Output;
+// The rows of the command running, which keru's standard output has not
+// yet been given: a message must not overtake them (2>&1).
+Output* heldRows = nullptr;
 
 // Output collected in one buffer and written in large pieces.
 struct Output {
     std::string text;
     std::size_t used = 0;
-    Output() { text.resize(1 << 17); }
+    Output() {
+        text.resize(1 << 17);
+        heldRows = this;
+    }
+    ~Output() {
+        if (heldRows == this) heldRows = nullptr;
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
     // Into keru's standard output, which writes it in its own blocks.
     void flush() {
         keru::put(keru::standardOutput(), std::string_view(text.data(), used));
@@ -156,6 +173,11 @@ struct Output {
     }
 
 };
+
+// The rows held so far, given to keru's standard output ahead of a message.
+void handOverRows() {
+    if (heldRows) heldRows->flush();
+}
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
