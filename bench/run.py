@@ -151,11 +151,13 @@ def read(path, mode="rb"):
         return f.read()
 
 
-def interleaved(build, commands, runs, warmup=1):
+def interleaved(build, commands, runs, warmup=1, spread=()):
     """commands: name -> (argv, stdin, check, cwd[, runs]). Runs them in turn,
     A B C A B C, the first of each turn changing, so that drift falls on all
-    alike; a command given fewer runs takes part in the first turns only.
-    check(run) raises Failed on a wrong answer. Returns name -> list of runs."""
+    alike; a command given fewer runs takes part in the first turns only, or,
+    if it is named in spread, in turns spaced evenly over all of them, with no
+    warm-up run of its own. check(run) raises Failed on a wrong answer.
+    Returns name -> list of runs."""
     names = list(commands)
     results = {name: [] for name in names}
     for turn in range(warmup + runs):
@@ -163,6 +165,15 @@ def interleaved(build, commands, runs, warmup=1):
         for name in names[shift:] + names[:shift]:
             argv, stdin, check, cwd = commands[name][:4]
             limit = commands[name][4] if len(commands[name]) > 4 else runs
+            if name in spread:
+                # Turn t is its k-th when k * runs // limit == t - warmup.
+                t = turn - warmup
+                if t < 0 or limit <= 0 or (t * limit) // runs == ((t + 1) * limit) // runs:
+                    continue
+                run = spawn(build, argv, stdin, build.path("out-" + name), cwd)
+                check(run)
+                results[name].append(run)
+                continue
             if turn >= warmup + limit:
                 continue
             run = spawn(build, argv, stdin, build.path("out-" + name), cwd)
@@ -499,6 +510,28 @@ def build_rows(build, count):
 GEO_PAIRS = 42000
 GEO_NEAR_QUERIES = 5000
 GEO_POINTS = 20000
+GEO_PEER_RUNS = int(os.environ.get("BENCH_GEO_PEER_RUNS", "5"))  # each loads 126 MiB and takes seconds
+GEO_PEER_POINTS = 100  # lookupByCoords calls a peer process times; each takes milliseconds
+GEO_PEER_KEYS = ("nearUs", "nearestUs", "firstMs", "distanceMs")
+
+
+def geo_peer_check(run):
+    """A run of npm_geo_peer.js: its timings, each a positive number, kept with
+    the run as peer; or, for a failed run or a malformed answer, why, as
+    peer_error. The peer failing leaves keru's figures standing."""
+    if run["status"] != 0:
+        run["peer_error"] = "exit status %d: %s" % (run["status"], read(run["out"] + ".err", "r")[:200])
+        return
+    try:
+        timings = json.loads(read(run["out"], "r"))
+        ok = isinstance(timings, dict) and all(
+            isinstance(timings.get(k), (int, float)) and 0 < timings[k] < 1e9 for k in GEO_PEER_KEYS)
+    except ValueError:
+        ok = False
+    if ok:
+        run["peer"] = timings
+    else:
+        run["peer_error"] = "not the timings expected: %r" % read(run["out"], "r")[:200]
 
 
 def pair_way():
@@ -567,7 +600,7 @@ def geo_rows(build, npm_dir, npm_why):
             "distance": first_output(distance_cmd, files["pairs"], "distance", GEO_PAIRS,
                                      ("%s,%s," % pairs[0]).encode()),
         }
-        batch = interleaved(build, {
+        batch_commands = {
             "near": (near_cmd, files["near"], exact_output(expected["near"]), "-"),
             "nearest": (nearest_cmd, files["nearest"], exact_output(expected["nearest"]), "-"),
             "distance": (distance_cmd, files["pairs"], exact_output(expected["distance"]), "-"),
@@ -576,7 +609,17 @@ def geo_rows(build, npm_dir, npm_why):
             "io": ([build.tool("floor_copy"), build.path("expected-distance")], files["pairs"],
                    exact_output(expected["distance"]), "-"),
             "io-empty": ([build.tool("floor_copy"), files["empty"]], files["empty"], exact_output(b""), "-"),
-        }, RUNS)
+        }
+        # The peer's own timings, from processes spread over the same turns,
+        # so that its figures and keru's see the same states of the machine.
+        if npm_dir:
+            peer_input = build.path("geo-peer.json")
+            with open(peer_input, "w") as f:
+                json.dump({"near": ["90210", 50], "nearCalls": 22, "points": points[:GEO_PEER_POINTS],
+                           "pairs": pairs}, f)
+            batch_commands["npm"] = (["node", os.path.join(SRC, "bench", "npm_geo_peer.js"), npm_dir, "time"],
+                                     peer_input, geo_peer_check, "-", GEO_PEER_RUNS)
+        batch = interleaved(build, batch_commands, RUNS, spread=("npm",))
         cold = interleaved(build, {
             "near": ([build.keru, "near", "90210", "50"], "/dev/null", exact_output(read(near_one["out"])), build.dir),
             "nearest": ([build.keru, "nearest", "34.09,-118.4"], "/dev/null",
@@ -586,16 +629,15 @@ def geo_rows(build, npm_dir, npm_why):
     except Failed as fault:
         return [failed_row("geography", "", str(fault))]
 
+    # Each of the peer's figures: its median over the peer's processes.
     peer = None
     if npm_dir:
-        payload = json.dumps({"near": ["90210", 50], "nearCalls": 22, "points": points[:400], "pairs": pairs})
-        done = subprocess.run(["node", os.path.join(SRC, "bench", "npm_geo_peer.js"), npm_dir, "time"],
-                              input=payload, capture_output=True, text=True)
-        if done.returncode != 0:
-            rows.append(failed_row("npm geo peer", "", done.stderr[:200]))
+        failed = [r["peer_error"] for r in batch["npm"] if "peer_error" in r]
+        if failed or not batch["npm"]:
+            rows.append(failed_row("npm geo peer", "", failed[0] if failed else "no run"))
         else:
-            peer = json.loads(done.stdout)
-    peer_label = "npm " + NPM_PEER + ", in process"
+            peer = {key: statistics.median(r["peer"][key] for r in batch["npm"]) for key in GEO_PEER_KEYS}
+    peer_label = "npm %s, in process, medians of %d processes" % (NPM_PEER, GEO_PEER_RUNS)
 
     def peer_cell(key, scale, unit):
         if peer is None:
@@ -634,7 +676,7 @@ def geo_rows(build, npm_dir, npm_why):
         ratio = marginal_ns / (peer["distanceMs"] * 1e6)
         rows.append(Row(label + ", less an empty batch", fmt(marginal_ns, "ns"), fmt(peer["distanceMs"] * 1e6, "ns"),
                         fmt(ratio, "x"), target, ratio <= 0.05,
-                        "%s a pair; medians; peer: best of 5 warm passes; keru's way here: %s" %
+                        "%s a pair; medians; peer: best of 5 warm passes a process; keru's way here: %s" %
                         (fmt(marginal_ns / GEO_PAIRS, "ns"), pair_way())))
     # What of the batch is reading and writing, beside the same: no target,
     # but it says how much of the time above npm's in-process loop, which
