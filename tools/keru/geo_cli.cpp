@@ -124,9 +124,11 @@ struct Output {
         keru::put(keru::standardOutput(), std::string_view(text.data(), used));
         used = 0;
     }
-    // And everything keru has buffered, rows and messages, written.
+    // And everything keru has buffered, rows and messages, written; the
+    // rows straight from here, since they are written now anyway.
     void writeAll() {
-        flush();
+        keru::writeThrough(keru::standardOutput(), std::string_view(text.data(), used));
+        used = 0;
         keru::flushAll();
     }
     void maybeFlush() {

@@ -59,11 +59,15 @@ bool flush(Output& out) {
     return !out.failed;
 }
 
+bool writeThrough(Output& out, std::string_view bytes) {
+    return flush(out) && writeOut(out, bytes.data(), bytes.size());
+}
+
 // A piece at least a buffer long goes out as it is, after what is buffered,
 // rather than being copied into the buffer a block at a time.
 void putSlowly(Output& out, std::string_view bytes) {
     if (bytes.size() >= out.buffer.size()) {
-        if (flush(out)) writeOut(out, bytes.data(), bytes.size());
+        writeThrough(out, bytes);
         return;
     }
     while (!bytes.empty()) {

@@ -40,6 +40,9 @@ Output& standardError();
 // Writes what is buffered; false when this or an earlier write failed.
 bool flush(Output& out);
 void putSlowly(Output& out, std::string_view bytes);
+// Writes what is buffered and then bytes, without copying them into the
+// buffer; false as flush.
+bool writeThrough(Output& out, std::string_view bytes);
 
 inline void put(Output& out, std::string_view bytes) {
     if (bytes.size() <= out.buffer.size() - out.used) {
