@@ -166,7 +166,8 @@ def interleaved(build, commands, runs, warmup=1, spread=()):
             argv, stdin, check, cwd = commands[name][:4]
             limit = commands[name][4] if len(commands[name]) > 4 else runs
             if name in spread:
-                # Turn t is its k-th when k * runs // limit == t - warmup.
+                # In turn t after the warm-up when t * limit // runs steps
+                # up at t + 1: limit runs, one every runs / limit turns.
                 t = turn - warmup
                 if t < 0 or limit <= 0 or (t * limit) // runs == ((t + 1) * limit) // runs:
                     continue
