@@ -151,6 +151,29 @@ TEST_F(BundledGeo, ABatchOfDistancesIsLineForLineWhatEachPairGives) {
     EXPECT_EQ(run.out, out);
     EXPECT_EQ(run.err, err);
     EXPECT_EQ(run.status, 1);
+
+    // Long runs of plain lines, whose rows a batch from a file writes in
+    // whole blocks, broken twice by a line that gives a message: with 2>&1
+    // each message comes between the rows before and after it.
+    std::string together;
+    input.clear();
+    for (int n = 0; n < 30000; ++n) {
+        if (n == 13001 || n == 29998) {
+            input += "x\n";
+            together += "keru: x: needs two ZIP codes\n";
+            continue;
+        }
+        const Record *a, *b;
+        do {
+            a = &all[pick(random)];
+            b = &all[pick(random)];
+        } while (!a->located() || !b->located());
+        input += digits(a->zip) + " " + digits(b->zip) + "\n";
+        together += row(*a, *b);
+    }
+    run = test::runKeruTogether({"distance", "--geo", BUNDLED_GEO_FILE, "-"}, ".", input);
+    EXPECT_EQ(run.out, together);
+    EXPECT_EQ(run.status, 1);
 }
 
 TEST_F(BundledGeo, NearGivesWhatAScanGivesInTheSameOrder) {

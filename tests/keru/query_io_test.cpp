@@ -30,7 +30,14 @@ std::string readUntil(int fd, const std::string& text) {
 TEST(QueryInput, EachLineIsAnsweredBeforeTheNextIsRead) {
     std::string dir = havrel::fixture::makeTempDir();
     havrel::fixture::writeFile(dir + "/s.csv", test::SampleCsv);
-    ASSERT_EQ(test::runKeru({"build", "s.csv", "-o", "s.dat"}, dir).status, 0);
+    // Every ZIP code of the sample has a row; only 00501 has coordinates.
+    std::string geo = "zip,county,latitude,longitude\n00501,Suffolk,40.8154,-73.0451\n";
+    for (const char* zip : {"99999", "00000", "00502", "00503", "00505", "10001", "10002", "10003", "10004", "20001",
+                            "81212", "81213"})
+        geo += std::string(zip) + ",,,\n";
+    havrel::fixture::writeFile(dir + "/g.csv", geo);
+    test::Run built = test::runKeru({"build", "s.csv", "--geo", "g.csv", "-o", "s.dat"}, dir);
+    ASSERT_EQ(built.status, 0) << built.err;
     struct Case {
         std::vector<std::string> args;
         std::vector<std::pair<std::string, std::string>> exchanges;  // a line written, what must come back
@@ -39,6 +46,13 @@ TEST(QueryInput, EachLineIsAnsweredBeforeTheNextIsRead) {
          {{"00501\n", "00501,HOLTSVILLE,NY\n"}, {"1\n", "keru: 1: not a five-digit ZIP code\n"},
           {"99999\n", "99999,OMEGA,AK\n"}}},
         {{"city", "-f", "s.dat", "-"}, {{"NY HOL\n", "00501,HOLTSVILLE,NY\n"}, {"CO,ca\n", "81213,CANON CITY,CO\n"}}},
+        // The geographic batches hold their rows for whole blocks only when
+        // reading cannot wait; from a pipe each answer comes at once.
+        {{"distance", "-f", "s.dat", "-"},
+         {{"00501 00501\n", "00501,00501,0.00\n"}, {"x\n", "keru: x: needs two ZIP codes\n"},
+          {"00501,00501\n", "00501,00501,0.00\n"}}},
+        {{"near", "-f", "s.dat", "-"}, {{"00501 1\n", "00501,0.00\n\n"}, {"00501 2\n", "00501,0.00\n\n"}}},
+        {{"nearest", "-f", "s.dat", "-"}, {{"40.8,-73\n", "00501,2.59\n"}, {"40.8154,-73.0451\n", "00501,0.00\n"}}},
     };
     for (const Case& c : cases) {
         int in[2], out[2];

@@ -1,6 +1,7 @@
 #include "geo_cli.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,32 +108,53 @@ struct Output;
 Output* heldRows = nullptr;
 
 // Output collected in one buffer and written in large pieces.
+//
+// A batch whose input cannot keep it waiting (a file) writes its rows in
+// whole blocks of WriteBlock bytes, and what is left at its end. Linux
+// caches a file of ext4 or XFS in large folios, and takes a write of a
+// whole aligned block in one of them; the same bytes in pieces of other
+// lengths cost it twice as much and more. A batch read from a terminal or
+// a pipe writes everything before each read, so that a person typing
+// queries sees each answer.
 struct Output {
+    static constexpr std::size_t WriteBlock = 1 << 17;
     std::string text;
     std::size_t used = 0;
-    Output() {
-        text.resize(1 << 17);
-        heldRows = this;
-    }
+    bool readsWait = true;
+    Output() { heldRows = this; }
     ~Output() {
         if (heldRows == this) heldRows = nullptr;
     }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
+    // Before the first read of a batch: whether reads may wait, and room
+    // for a block and the rows of a call after it, made at once (a single
+    // query needs a few bytes).
+    void startBatch() {
+        struct stat input {};
+        readsWait = !(::fstat(STDIN_FILENO, &input) == 0 && (S_ISREG(input.st_mode) || S_ISBLK(input.st_mode)));
+        text.resize(WriteBlock + (1 << 15));
+    }
     // Into keru's standard output, which writes it in its own blocks.
     void flush() {
         keru::put(keru::standardOutput(), std::string_view(text.data(), used));
         used = 0;
     }
-    // And everything keru has buffered, rows and messages, written; the
-    // rows straight from here, since they are written now anyway.
+    // Before a read: everything keru has buffered, rows and messages,
+    // written, or, when the read cannot wait, the whole blocks of rows.
     void writeAll() {
-        keru::writeThrough(keru::standardOutput(), std::string_view(text.data(), used));
-        used = 0;
+        writeFirst(readsWait ? used : used / WriteBlock * WriteBlock);
         keru::flushAll();
     }
     void maybeFlush() {
-        if (used > (1 << 16)) flush();
+        if (used >= WriteBlock) writeFirst(used / WriteBlock * WriteBlock);
+    }
+    // The first bytes of the rows written straight from here, after what
+    // keru has buffered; the rest kept.
+    void writeFirst(std::size_t bytes) {
+        keru::writeThrough(keru::standardOutput(), std::string_view(text.data(), bytes));
+        std::memmove(text.data(), text.data() + bytes, used - bytes);
+        used -= bytes;
     }
     void room(std::size_t bytes) {
         if (used + bytes > text.size()) text.resize(std::max(text.size() * 2, used + bytes));
@@ -520,6 +542,7 @@ int runDistance(const std::vector<std::string>& args) {
     };
     bool allFound;
     if (batch) {
+        output.startBatch();
         allFound = forEachInputLine([&] { output.writeAll(); }, [&](std::string_view line) {
             std::size_t split = 0;
             while (split < line.size() && !isBlank(line[split]) && line[split] != ',') ++split;
@@ -610,6 +633,7 @@ int runNear(const std::vector<std::string>& args) {
     };
     bool allFound;
     if (batch) {
+        output.startBatch();
         allFound = forEachInputLine([&] { output.writeAll(); }, [&](std::string_view line) {
             std::size_t split = line.size();
             while (split > 0 && line[split - 1] != ' ' && line[split - 1] != '\t') --split;
@@ -654,8 +678,9 @@ int runNearest(const std::vector<std::string>& args) {
         output.maybeFlush();
         return true;
     };
-    bool allFound = options.operands[0] == "-" ? forEachInputLine([&] { output.writeAll(); }, query)
-                                               : query(options.operands[0]);
+    bool batch = options.operands[0] == "-";
+    if (batch) output.startBatch();
+    bool allFound = batch ? forEachInputLine([&] { output.writeAll(); }, query) : query(options.operands[0]);
     int result = finish(file, geoName(options), allFound, output);
     closeFile(file);
     return result;
