@@ -675,8 +675,9 @@ def geo_rows(build, npm_dir, npm_why):
         rows.append(Row(label + ", whole process", whole, fmt(peer["firstMs"] * 1e6, "ns"), ratio, target,
                         holds_at_most(ratio, 0.05), "peer: first pass after loading, " + peer_label))
         ratio = marginal_ns / (peer["distanceMs"] * 1e6)
+        # Three digits: this ratio sits near its line, where 0.05× could be either side of it.
         rows.append(Row(label + ", less an empty batch", fmt(marginal_ns, "ns"), fmt(peer["distanceMs"] * 1e6, "ns"),
-                        fmt(ratio, "x"), target, ratio <= 0.05,
+                        "%.3g×" % ratio, target, ratio <= 0.05,
                         "%s a pair; medians; peer: best of 5 warm passes a process; keru's way here: %s" %
                         (fmt(marginal_ns / GEO_PAIRS, "ns"), pair_way())))
     # What of the batch is reading and writing, beside the same: no target,
