@@ -5,11 +5,14 @@
 // of distance, with lines of every other shape and ZIP codes without
 // coordinates among them.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,10 +62,35 @@ TEST(GeoRows, AsinIsTheLibrarysToAFewUlps) {
     EXPECT_NEAR(asinOfUnit(1), std::numbers::pi / 2, 1e-15);
 }
 
+// The index of a table, ending where a page ends, between two regions no
+// access may touch, each as wide as a 32-bit lookup reaches: a way that
+// looked up the "ZIP code" of a line that is not usual (any 32-bit value)
+// faults here instead of reading a stray zero and stopping by luck.
+struct GuardedIndex {
+    static constexpr std::size_t Bytes = (PairTableZips + 1) * sizeof(std::uint16_t);  // 2 readable after the last
+    static constexpr std::size_t Guard = std::size_t{1} << 33;  // a signed 32-bit index, scaled by 2 or 4
+    std::size_t span = 0;
+    char* base = nullptr;
+    std::uint16_t* index = nullptr;
+    GuardedIndex() {
+        auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        span = (Bytes + page - 1) / page * page;
+        void* mapped = ::mmap(nullptr, 2 * Guard + span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (mapped == MAP_FAILED || ::mprotect(static_cast<char*>(mapped) + Guard, span, PROT_READ | PROT_WRITE) != 0)
+            std::abort();
+        base = static_cast<char*>(mapped);
+        index = reinterpret_cast<std::uint16_t*>(base + Guard + span - Bytes);  // zero, as a fresh mapping is
+    }
+    ~GuardedIndex() { ::munmap(base, 2 * Guard + span); }
+    GuardedIndex(const GuardedIndex&) = delete;
+    GuardedIndex& operator=(const GuardedIndex&) = delete;
+};
+
 // A table as fillPairTable makes one, for ZIP codes chosen here; vectors
 // holds each ZIP code's vector for the rows expected.
 struct Table {
-    std::vector<std::uint16_t> index = std::vector<std::uint16_t>(PairTableZips + 1, 0);  // 2 bytes readable after
+    GuardedIndex guarded;
+    std::uint16_t* index = guarded.index;
     std::vector<std::int32_t> entries = {0, 0, 0, 0};  // entry 0, unused, and the 4 readable bytes after the last
     std::vector<Vector> vectors = std::vector<Vector>(PairTableZips, Vector{0, 0, 0});
 
@@ -71,7 +99,7 @@ struct Table {
         index[zip] = static_cast<std::uint16_t>(entries.size() / 3 - 1);
         vectors[zip] = at;
     }
-    PairTable table() const { return {index.data(), entries.data()}; }
+    PairTable table() const { return {index, entries.data()}; }
 };
 
 std::string digits(std::uint32_t zip) {
