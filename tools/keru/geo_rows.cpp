@@ -461,33 +461,61 @@ __attribute__((target("avx2"), always_inline)) inline std::size_t readLinesWide(
     return n;
 }
 
-// The same four lines at a time, with AVX-512: the 64 bytes at the first
-// (sixteen past the fourth line) spread to a line in each 16-byte lane,
-// tested and made values as twoLines does; then the entries of the ZIP
-// codes of the usual lines gathered from the index in one load, as 32-bit
-// words whose high halves, the next entry (or the first vector's bytes
-// after the last), are dropped. The last lines, fewer than four, are read
-// by the wide way.
+// Four lines at once, with AVX-512: the 64 bytes at the first (sixteen
+// past the fourth line) spread to a line in each 16-byte lane, tested and
+// made values as twoLines does. How many of them are usual; line k's ZIP
+// codes in whole's 32-bit lanes 4k and 4k + 1.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"), always_inline)) inline unsigned fourLines(
+    const char* at, __m512i& whole) {
+    __m512i block = _mm512_loadu_si512(at);
+    __m512i bytes =
+        _mm512_permutexvar_epi32(_mm512_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12), block);
+    __m512i digits = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
+    std::uint64_t shape =
+        (_mm512_cmple_epu8_mask(digits, _mm512_set1_epi8(9)) & 0x07DF'07DF'07DF'07DFULL) |
+        ((_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' ')) | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(','))) &
+         0x0020'0020'0020'0020ULL) |
+        (_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')) & 0x0800'0800'0800'0800ULL);
+    std::uint64_t odd = shape ^ 0x0FFF'0FFF'0FFF'0FFFULL;
+    __m512i eight = _mm512_shuffle_epi8(
+        digits, _mm512_broadcast_i32x4(_mm_setr_epi8(-1, -1, -1, 0, 1, 2, 3, 4, -1, -1, -1, 6, 7, 8, 9, 10)));
+    __m512i pairs = _mm512_maddubs_epi16(eight, _mm512_set1_epi16(0x010A));
+    __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x0001'0064));
+    whole = _mm512_madd_epi16(_mm512_packus_epi32(fours, fours), _mm512_set1_epi32(0x0001'2710));
+    return odd == 0 ? 4 : static_cast<unsigned>(std::countr_zero(odd)) / 16;
+}
+
+// The lines of a run as readLinesWide reads them, eight at a time: the
+// entries of the ZIP codes of the usual lines gathered from the index in
+// one load, as 32-bit words whose high halves, the next entry (or the first
+// vector's bytes after the last), are dropped. One gather of sixteen costs
+// this processor two thirds of two gathers of eight. Then four at a time,
+// and the last lines, fewer than four, by the wide way.
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"), noinline)) std::size_t readLinesWidest(
     const PairTable& table, const char* at, std::size_t most, std::uint32_t* a, std::uint32_t* b) {
     std::size_t n = 0;
+    while (n + 8 <= most) {
+        __m512i first, second;
+        unsigned usual = fourLines(at + n * PairLineBytes, first);
+        unsigned more = fourLines(at + (n + 4) * PairLineBytes, second);
+        usual += usual == 4 ? more : 0;  // the second four count only after four usual lines
+        // Line k's ZIP codes to 32-bit lanes 2k and 2k + 1.
+        __m512i zips = _mm512_permutex2var_epi32(
+            first, _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 16, 17, 20, 21, 24, 25, 28, 29), second);
+        auto lanes = static_cast<__mmask16>((1u << (2 * usual)) - 1);  // a line not usual may hold any value
+        __m512i entries = _mm512_and_si512(
+            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, zips, table.index, 2), _mm512_set1_epi32(0xFFFF));
+        auto missing = static_cast<unsigned>(_mm512_cmpeq_epi32_mask(entries, _mm512_setzero_si512()) | ~lanes) & 0xFFFF;
+        __m512i split =
+            _mm512_permutexvar_epi32(_mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15), entries);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + n), _mm512_castsi512_si256(split));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + n), _mm512_extracti64x4_epi64(split, 1));
+        if (missing != 0) return n + static_cast<unsigned>(std::countr_zero(missing)) / 2;
+        n += 8;
+    }
     while (n + 4 <= most) {
-        __m512i block = _mm512_loadu_si512(at + n * PairLineBytes);
-        __m512i bytes =
-            _mm512_permutexvar_epi32(_mm512_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12), block);
-        __m512i digits = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
-        std::uint64_t shape =
-            (_mm512_cmple_epu8_mask(digits, _mm512_set1_epi8(9)) & 0x07DF'07DF'07DF'07DFULL) |
-            ((_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' ')) | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(','))) &
-             0x0020'0020'0020'0020ULL) |
-            (_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')) & 0x0800'0800'0800'0800ULL);
-        std::uint64_t odd = shape ^ 0x0FFF'0FFF'0FFF'0FFFULL;
-        unsigned usual = odd == 0 ? 4 : static_cast<unsigned>(std::countr_zero(odd)) / 16;
-        __m512i eight = _mm512_shuffle_epi8(
-            digits, _mm512_broadcast_i32x4(_mm_setr_epi8(-1, -1, -1, 0, 1, 2, 3, 4, -1, -1, -1, 6, 7, 8, 9, 10)));
-        __m512i pairs = _mm512_maddubs_epi16(eight, _mm512_set1_epi16(0x010A));
-        __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x0001'0064));
-        __m512i whole = _mm512_madd_epi16(_mm512_packus_epi32(fours, fours), _mm512_set1_epi32(0x0001'2710));
+        __m512i whole;
+        unsigned usual = fourLines(at + n * PairLineBytes, whole);
         // Line k's ZIP codes to 32-bit lanes 2k and 2k + 1.
         __m256i zips = _mm512_castsi512_si256(
             _mm512_permutexvar_epi32(_mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 0, 0, 0, 0, 0, 0, 0, 0), whole));
