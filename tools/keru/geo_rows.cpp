@@ -489,8 +489,8 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"), always_inl
 // entries of the ZIP codes of the usual lines gathered from the index in
 // one load, as 32-bit words whose high halves, the next entry (or the first
 // vector's bytes after the last), are dropped. One gather of sixteen costs
-// this processor two thirds of two gathers of eight. Then four at a time,
-// and the last lines, fewer than four, by the wide way.
+// this processor two thirds of two gathers of eight. The last lines, fewer
+// than eight, are read by the wide way.
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"), noinline)) std::size_t readLinesWidest(
     const PairTable& table, const char* at, std::size_t most, std::uint32_t* a, std::uint32_t* b) {
     std::size_t n = 0;
@@ -512,22 +512,6 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd"), noinline))
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + n), _mm512_extracti64x4_epi64(split, 1));
         if (missing != 0) return n + static_cast<unsigned>(std::countr_zero(missing)) / 2;
         n += 8;
-    }
-    while (n + 4 <= most) {
-        __m512i whole;
-        unsigned usual = fourLines(at + n * PairLineBytes, whole);
-        // Line k's ZIP codes to 32-bit lanes 2k and 2k + 1.
-        __m256i zips = _mm512_castsi512_si256(
-            _mm512_permutexvar_epi32(_mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 0, 0, 0, 0, 0, 0, 0, 0), whole));
-        auto lanes = static_cast<__mmask8>((1u << (2 * usual)) - 1);  // a line not usual may hold any value
-        __m256i entries = _mm256_and_si256(
-            _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), lanes, zips, table.index, 2), _mm256_set1_epi32(0xFFFF));
-        auto missing = static_cast<unsigned>(_mm256_cmpeq_epi32_mask(entries, _mm256_setzero_si256()) | ~lanes) & 0xFF;
-        __m256i split = _mm256_permutevar8x32_epi32(entries, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + n), _mm256_castsi256_si128(split));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + n), _mm256_extracti128_si256(split, 1));
-        if (missing != 0) return n + static_cast<unsigned>(std::countr_zero(missing)) / 2;
-        n += 4;
     }
     return n + readLinesWide(table, at + n * PairLineBytes, most - n, a + n, b + n);
 }
