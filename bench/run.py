@@ -171,11 +171,7 @@ def interleaved(build, commands, runs, warmup=1, spread=()):
                 t = turn - warmup
                 if t < 0 or limit <= 0 or (t * limit) // runs == ((t + 1) * limit) // runs:
                     continue
-                run = spawn(build, argv, stdin, build.path("out-" + name), cwd)
-                check(run)
-                results[name].append(run)
-                continue
-            if turn >= warmup + limit:
+            elif turn >= warmup + limit:
                 continue
             run = spawn(build, argv, stdin, build.path("out-" + name), cwd)
             check(run)
