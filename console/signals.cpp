@@ -81,6 +81,27 @@ void chain(int signalNumber, void (*before)(int), void (*after)(int)) {
     sigaction(signalNumber, &action, nullptr);
 }
 
+namespace {
+void (*watched[MaxSignal])(int) = {};
+void watchedHandler(int signalNumber) {
+    int saved = errno;
+    watched[signalNumber](signalNumber);
+    wake();
+    errno = saved;
+}
+}  // namespace
+
+void watch(int signalNumber, void (*handler)(int)) {
+    if (signalNumber <= 0 || signalNumber >= MaxSignal || !handler) return;
+    wakeDescriptor();
+    watched[signalNumber] = handler;
+    struct sigaction action {};
+    action.sa_handler = watchedHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signalNumber, &action, nullptr);
+}
+
 void installEndingHandlers(void (*giveBack)()) {
     giveBackBeforeEnding = giveBack;
     for (int signalNumber : EndingSignals) {

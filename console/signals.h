@@ -18,6 +18,10 @@ void drainWakes();   // takes every byte written so far
 // action is left alone.
 void chain(int signalNumber, void (*before)(int), void (*after)(int));
 
+// Calls handler (safe in a handler) and then wakes, for a signal whose
+// default action is to be kept as well: continuing after a stop.
+void watch(int signalNumber, void (*handler)(int));
+
 // For the signals that end the process (hang-up, interrupt, quit,
 // termination and the faults): give the terminal back, then end by the
 // signal's default action, so that the exit status names it. A signal the

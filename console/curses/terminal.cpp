@@ -203,7 +203,8 @@ void present() {
 Utf8Decoder utf8;
 
 // Set from signal handlers, acted on by the next pump.
-volatile std::sig_atomic_t resumed = 0;  // back from a Ctrl+Z stop
+volatile std::sig_atomic_t resumed = 0;    // back from a Ctrl+Z stop
+volatile std::sig_atomic_t continued = 0;  // back from any stop, Ctrl+Z's or another
 bool gone = false;                       // the terminal has hung up for good
 
 // Room for the longest key (an extended key's two codes). With less, input
@@ -295,8 +296,24 @@ void pump(int waitMs) {
             if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0) gone = true;
         }
     }
+    if (continued) {
+        continued = 0;
+        // Stopped from outside (kill -STOP, a debugger): curses did not give
+        // the terminal back, and whoever had it meanwhile, the shell say,
+        // has put back its own modes and drawn over the form. Giving it back
+        // and taking it again restores the form's modes, keypad and mouse,
+        // and redraws curses' screen whole. Ctrl+Z's stop went through
+        // curses, which has done all that already.
+        if (!resumed) {
+            bool motion = stopMotionReports();
+            endwin();
+            refresh();
+            if (motion) startMotionReports();
+            resumed = 1;
+        }
+    }
     if (resumed) {
-        // A button held when Ctrl+Z stopped the form was let go long ago.
+        // A button held when the form was stopped was let go long ago.
         resumed = 0;
         releaseHeldButtons();
         // Curses has redrawn its own idea of the screen, which holds none
@@ -327,6 +344,7 @@ void afterResume(int) {
     if (motionBeforeSuspend) startMotionReports();
     resumed = 1;
 }
+void afterContinue(int) { continued = 1; }
 
 // Every control key but Ctrl+C and Ctrl+Z reaches the form as its byte:
 // no flow control (Ctrl+S would freeze the screen until Ctrl+Q), no quit
@@ -386,6 +404,7 @@ bool start() {
     set_term(terminal);
     signals::chain(SIGTSTP, beforeSuspend, afterResume);
     signals::chain(SIGWINCH, nullptr, nullptr);
+    signals::watch(SIGCONT, afterContinue);
     // cbreak, not raw: Ctrl+C ends the program, as a break does on the PC.
     cbreak();
     noecho();

@@ -65,6 +65,31 @@ class GivenBack(unittest.TestCase):
         t.keys("Escape")
         self.assert_restored(t, 0)
 
+    def test_a_stop_from_outside_takes_the_terminal_again_when_continued(self):
+        t = harness.havrel(self)
+        t.wait_cursor(37, 12)
+        t.type("100")
+        t.wait_cursor(40, 12)
+        pid = t.program_pid()
+        row_13 = t.screen().text(13)
+        os.kill(pid, signal.SIGSTOP)
+
+        def state():
+            with open("/proc/%d/stat" % pid) as f:
+                return f.read().rsplit(")", 1)[1].split()[0]
+        t.wait_for(lambda: state() == "T", "the program stopped")
+        # What a shell does meanwhile: its own modes back, its lines over the form.
+        tty = t.display("#{pane_tty}")
+        subprocess.run(["stty", "-F", tty, "sane"], check=True)
+        with open(tty, "wb") as f:
+            f.write(b"\r\n[1]+  Stopped\r\n$ fg\r\n")
+        t.wait_for(lambda: "Stopped" in t.screen().text(13), "the shell's lines on the form")
+        os.kill(pid, signal.SIGCONT)
+        t.wait_for(lambda: t.screen().text(13) == row_13, "the form redrawn")
+        t.type("01")
+        t.wait_text(14, "NEW YORK", column=37)
+        t.keys("Escape")
+        self.assert_restored(t, 0)
 
     def test_without_an_alternate_screen_the_end_leaves_it_blank(self):
         for term in ("linux", "vt100"):
