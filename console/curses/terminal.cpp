@@ -396,6 +396,12 @@ bool start() {
     openCellDump();  // test-only; see cell_dump.h
     // Before curses starts, so that it leaves these signals to us.
     signals::installEndingHandlers(giveBack);
+    // The size is the terminal's own, asked of the system now and at every
+    // resize. COLUMNS and LINES, when exported (a shell's resize command
+    // does), would override it for good, stale as soon as the window
+    // changes; curses' use_tioctl mends only the first size, not a resize.
+    ::unsetenv("COLUMNS");
+    ::unsetenv("LINES");
     terminal = newterm(nullptr, stdout, stdin);
     if (!terminal) {
         std::fputs("havrel: cannot start the terminal\n", stderr);

@@ -90,6 +90,15 @@ class SmallTerminal(unittest.TestCase):
         t.keys("Escape")
         self.assertEqual(t.exit_status(), 0)
 
+    def test_the_size_is_the_terminal_s_whatever_columns_and_lines_say(self):
+        # Exported by a shell's resize command, and stale once the window changes.
+        for columns, lines in (("60", "20"), ("120", "40")):
+            with self.subTest(COLUMNS=columns, LINES=lines):
+                t = harness.havrel(self, env={"COLUMNS": columns, "LINES": lines})
+                Drawn.check_form(self, t)
+                t.resize(70, 22)
+                t.wait_for(lambda: "70 x 22" in t.screen(False).lines(), "the notice")
+
 
 class Monochrome(unittest.TestCase):
     def test_vt100_works_by_keyboard_alone(self):
