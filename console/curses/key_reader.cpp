@@ -98,8 +98,8 @@ bool named(int code, NamedKey& key, int& modifiers) {
     return false;
 }
 
-// A control sequence too long for any key: its remaining parameters and
-// its final byte go, so that none of them is taken for a typed character.
+}  // namespace
+
 void dropRestOfSequence() {
     for (;;) {
         int c = getch();
@@ -109,8 +109,6 @@ void dropRestOfSequence() {
         return;
     }
 }
-
-}  // namespace
 
 void defineKeySequences() {
     for (const Sequence& s : ExtraSequences) {

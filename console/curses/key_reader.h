@@ -18,6 +18,11 @@ void defineKeySequences();
 // KEY_RESIZE), with modifiers held besides those the code itself names.
 void takeFunctionKey(int code, int modifiers);
 
+// The rest of a control sequence that is no key: its remaining parameter
+// and intermediate bytes and its final byte go, so that none of them is
+// taken for a typed character; a byte that cannot be in it is left unread.
+void dropRestOfSequence();
+
 // Curses gave ESC: reads what follows it at once and queues the one key
 // that the whole stands for, a lone ESC only when nothing followed.
 void takeEscape();

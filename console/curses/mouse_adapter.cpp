@@ -11,6 +11,7 @@
 
 #include "console/curses/attributes_answer.h"
 #include "console/curses/curses_wide.h"
+#include "console/curses/key_reader.h"
 #include "console/keyboard.h"
 #include "console/mouse_events.h"
 #include "console/mouse_reports.h"
@@ -233,7 +234,18 @@ void takeMouseReport(int key, bool formShown) {
             lastColumn = report.column;
             lastRow = report.row;
         }
-        if (progress == mouse_reports::Progress::Invalid) ungetch(c);  // not ours: a key
+        if (progress == mouse_reports::Progress::Invalid) {
+            // An SGR report is a control sequence: one gone wrong (too many
+            // numbers, a letter among them) still ends at its final byte, and
+            // none of it is typed. A byte that cannot be in a sequence, or
+            // any in an X10 report (whose bytes are all valid), is a key.
+            bool inSequence = reader.encoding == mouse_reports::Encoding::Sgr && byte >= 0x20 && byte <= 0x7E;
+            if (!inSequence) {
+                ungetch(c);
+            } else if (byte <= 0x3F) {
+                dropRestOfSequence();
+            }
+        }
         if (progress != mouse_reports::Progress::More) break;
     }
     wtimeout(stdscr, delay);

@@ -55,6 +55,25 @@ class Driver(unittest.TestCase):
                 # Left of and above it: the first.
                 self.assertEqual(self.after(t, lambda: t.move(-5, -1), 1), [(0, 0, 0)])
 
+    def test_a_report_gone_wrong_types_nothing(self):
+        # Each case, then '.', which must be the next key: the bytes of an SGR
+        # report that is no report end at its final byte, and only a byte
+        # that cannot be in a control sequence is a key.
+        cases = [
+            ("\x1b[<0;1;1;1;2;3;4;5M", []), ("\x1b[<0;54;18;7M", []), ("\x1b[<0;1M", []),
+            ("\x1b[<0;10x", []), ("\x1b[<;5;5M", []), ("\x1b[<" + "1" * 40 + ";1;1M", []),
+            ("\x1b[<0;1\ta", [9, 97]),
+        ]
+        t = self.start("xterm-256color")
+        for data, keys in cases:
+            with self.subTest(report=repr(data)):
+                seen = len(t.log_lines())
+                t.raw_while_reporting(data)
+                t.type(".")
+                lines = t.entries_after(seen, "the '.' after %r" % data, until="key 46")
+                self.assertEqual([int(line.split()[1]) for line in lines[:-1] if line.startswith("key ")], keys)
+                self.assertEqual(readings(lines), [])
+
     def test_no_mouse_on_vt100(self):
         t = harness.probe(self, term="vt100")
         self.assertEqual(t.wait_ready(), "reset 0")
