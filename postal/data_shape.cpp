@@ -8,10 +8,23 @@
 namespace havrel {
 namespace {
 
-std::int32_t countAt(const DataReader& reader, std::int64_t offset) {
-    Code code{' ', ' ', ' '};
-    readAt(reader, offset, code.data(), CodeBytes);
-    return codeValue(code.data());
+// The count at offset; false, with the fault, when the file ends before it:
+// a count made of bytes it does not have would name a number it never held.
+bool countAt(const DataReader& reader, std::int64_t offset, std::int64_t length, const char* what,
+             std::int32_t& count, DataFault& fault) {
+    Code code{};
+    if (readAt(reader, offset, code.data(), CodeBytes) == CodeBytes) {
+        count = codeValue(code.data());
+        return true;
+    }
+    if (length >= 0 && length < offset + CodeBytes) {
+        std::snprintf(fault.text.data(), fault.text.size(),
+                      "file is %" PRId64 " bytes, too short to hold the %s at offset %" PRId64, length, what, offset);
+    } else {
+        std::snprintf(fault.text.data(), fault.text.size(), "the %s at offset %" PRId64 " cannot be read", what,
+                      offset);
+    }
+    return false;
 }
 
 }  // namespace
@@ -40,8 +53,12 @@ bool checkDataFileShape(std::int32_t zipCount, std::int32_t cityCount, std::int6
 }
 
 bool readDataShape(const DataReader& reader, std::int64_t length, DataShape& shape, DataFault& fault) {
-    shape.zipRecordCount = countAt(reader, 0);
-    shape.cityRecordCount = countAt(reader, cityTableOffset(shape.zipRecordCount));
+    shape = {};
+    if (!countAt(reader, 0, length, "zip range count", shape.zipRecordCount, fault)) return false;
+    // The city count's place follows from a sound zip range count only.
+    if (!checkDataFileShape(shape.zipRecordCount, 1, -1, fault.text.data(), fault.text.size())) return false;
+    if (!countAt(reader, cityTableOffset(shape.zipRecordCount), length, "city count", shape.cityRecordCount, fault))
+        return false;
     return checkDataFileShape(shape.zipRecordCount, shape.cityRecordCount, length, fault.text.data(),
                               fault.text.size());
 }

@@ -28,8 +28,8 @@ bool checkDataFileShape(std::int32_t zipCount, std::int32_t cityCount, std::int6
                         std::size_t messageSize);
 
 // Reads both counts through reader into shape and checks them with length.
-// A count that cannot be read is taken as three spaces, which no valid count
-// is, so the check refuses it. False with the fault's text on a fault.
+// A count the file is too short to hold, or that cannot be read, is a fault
+// of its own. False with the fault's text on a fault.
 bool readDataShape(const DataReader& reader, std::int64_t length, DataShape& shape, DataFault& fault);
 
 }  // namespace havrel

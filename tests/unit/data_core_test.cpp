@@ -242,7 +242,10 @@ TEST_F(DataCore, FaultsComeBackAsText) {
         const char* text;
     };
     const Case cases[] = {
-        {"", "zip range count -212158 is outside 1 to 103822"},
+        {"", "file is 0 bytes, too short to hold the zip range count at offset 0"},
+        {valid.substr(0, 2), "file is 2 bytes, too short to hold the zip range count at offset 0"},
+        {valid.substr(0, 19), "file is 19 bytes, too short to hold the city count at offset 18"},
+        {"   " + valid.substr(3), "zip range count -212158 is outside 1 to 103822"},  // three spaces are in the file
         {valid.substr(0, valid.size() - 1), "need 64"},
         {fixture::code(2) + valid.substr(3), "city count"},
     };

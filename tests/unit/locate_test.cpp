@@ -260,7 +260,8 @@ TEST_F(LocateTest, DamagedFilesAreRefusedWithAReason) {
         {"count past the code's range", tooManyCities, "city count 103823 is outside 1 to 103822"},
         {"count not a code", spaces, "zip range count -212158"},
         {"shorter than its counts", valid.substr(0, valid.size() - 1), "need 105"},
-        {"empty", "", "zip range count"},
+        {"empty", "", "file is 0 bytes, too short to hold the zip range count at offset 0"},
+        {"cut before the city count", valid.substr(0, 37), "file is 37 bytes, too short to hold the city count at offset 36"},
     };
     for (const Case& c : cases) {
         fixture::writeFile(dir + "/keru.dat", c.bytes);
