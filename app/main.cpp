@@ -2,6 +2,7 @@
 // (the data file not found) go to standard output as plain text; the terminal
 // is taken only once the form starts, and given back on the one way out here
 // or, for signals, by the terminal layer's handlers.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -23,19 +24,28 @@ constexpr char Usage[] =
     "ESC ends. The mouse works where the terminal reports it.\n"
     "\n"
     "The data file keru.dat is looked for in the current directory, in every\n"
-    "directory on PATH, beside the havrel program, then in the installed data\n"
-    "directory.\n"
+    "directory on PATH, beside the havrel program, in ../share/havrel from\n"
+    "there, in $XDG_DATA_HOME/havrel (~/.local/share/havrel), then in each\n"
+    "directory of $XDG_DATA_DIRS (/usr/local/share:/usr/share) + /havrel.\n"
     "\n"
     "Exit status: 0 after a normal end; 1 when keru.dat is missing or damaged\n"
     "or there is no terminal to run on; 128 + N when ended by signal N.\n"
     "Other arguments are ignored.\n";
 
+// The text on standard output, and the status: 1, said on standard error,
+// when it could not all be written (a full disk, a closed output).
+int printOnly(const char* text) {
+    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    std::fprintf(stderr, "havrel: write error: %s\n", std::strerror(errno));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) return std::fputs(Usage, stdout) < 0 ? 1 : 0;
-        if (std::strcmp(argv[i], "--version") == 0) return std::fputs(Version, stdout) < 0 ? 1 : 0;
+        if (std::strcmp(argv[i], "--help") == 0) return printOnly(Usage);
+        if (std::strcmp(argv[i], "--version") == 0) return printOnly(Version);
     }
     havrel::console::setPlainOutput(1);
     havrel::console::useTerminal();

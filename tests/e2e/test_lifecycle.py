@@ -213,7 +213,9 @@ class BeforeTheTerminal(unittest.TestCase):
             harness.write_sample_data(directory)
         env = {"PATH": directory, "TERM": "xterm-256color", "LANG": "C.UTF-8",
                "XDG_DATA_HOME": directory, "XDG_DATA_DIRS": directory}
-        return subprocess.run([binary] + list(args), cwd=directory, env=env, capture_output=True, timeout=10, **kw)
+        kw.setdefault("stdout", subprocess.PIPE)
+        kw.setdefault("stderr", subprocess.PIPE)
+        return subprocess.run([binary] + list(args), cwd=directory, env=env, timeout=10, **kw)
 
     def test_missing_data_file_message_in_a_pipe_and_status_1(self):
         result = self.run_plain(False, stdin=subprocess.DEVNULL)
@@ -226,8 +228,14 @@ class BeforeTheTerminal(unittest.TestCase):
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
                 self.assertTrue(result.stdout.startswith(says), result.stdout)
         usage = self.run_plain(False, "--help", stdin=subprocess.DEVNULL).stdout
-        for mention in (b"keru.dat", b"PATH", b"ESC", b"F1", b"Exit status"):
+        for mention in (b"keru.dat", b"PATH", b"XDG_DATA_HOME", b"XDG_DATA_DIRS", b"ESC", b"F1", b"Exit status"):
             self.assertIn(mention, usage)
+        # Neither may claim success when its text could not be written.
+        for argument in ("--help", "--version"):
+            with self.subTest(argument=argument, stdout="/dev/full"), open("/dev/full", "wb") as full:
+                result = self.run_plain(False, argument, stdin=subprocess.DEVNULL, stdout=full)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"havrel: write error: ", result.stderr)
 
     def test_other_arguments_are_ignored(self):
         result = self.run_plain(True, "--colour", "90210", stdin=subprocess.DEVNULL)
