@@ -251,7 +251,14 @@ TEST_F(GeoCli, MessagesComeInOrderWithTheRowsInOneFile) {
     struct Case {
         std::vector<std::string> args;
         std::string input, out;
+        int status = 1;
     } cases[] = {
+        {{"zip", "--long", "00601", "90211"}, "",
+         "00601,ADJUNTAS,PR,Adjuntas,,\nkeru: 00601: has no coordinates\n"
+         "90211,BEVERLY HILLS,CA,\"Los Angeles, City\",34.0652,-118.383\n", 0},
+        {{"zip", "--long", "--json", "09001"}, "",
+         "{\"zip\":\"09001\",\"city\":\"APO\",\"state\":\"AE\",\"county\":null,\"latitude\":null,\"longitude\":null}\n"
+         "keru: 09001: has no coordinates\n", 0},
         {{"distance", "-"}, "90210 10001\n90210 1000\n90210 90211\n12345 10001\n99546,99500\n",
          "90210,10001,2453.32\nkeru: 1000: not a five-digit ZIP code\n90210,90211,2.18\n"
          "keru: 12345: no such ZIP code in keru.geo\n99546,99500,432.45\n"},
@@ -265,7 +272,7 @@ TEST_F(GeoCli, MessagesComeInOrderWithTheRowsInOneFile) {
     for (const Case& c : cases) {
         test::Run run = test::runKeruTogether(c.args, dir, c.input);
         EXPECT_EQ(run.out, c.out) << c.args[0] << " " << c.args[1];
-        EXPECT_EQ(run.status, 1) << c.args[0];
+        EXPECT_EQ(run.status, c.status) << c.args[0];
     }
 }
 

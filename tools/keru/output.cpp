@@ -240,25 +240,26 @@ void putLine(Output& out, const std::string& row) {
     put(out, '\n');
 }
 
-// What --long adds to a ZIP code's row: ,COUNTY,LATITUDE,LONGITUDE or the
-// three JSON members, empty or null where keru.geo has none, which is said
-// on standard error (ZIP codes are our own digits, safe to repeat there).
-void putLongFields(Output& out, std::int32_t zip) {
+// What keru.geo holds for a ZIP code, for --long.
+struct LongRecord {
     geo::Record record{};
-    bool held = zip >= 0 && longFile->find(static_cast<std::uint32_t>(zip), record);
-    std::string_view county = held ? longFile->county(record) : std::string_view();
-    bool located = held && record.located();
-    if (!held || !located) {
-        Output& err = standardError();
-        put(err, "keru: ");
-        putZipDigits(err, zip);
-        put(err, ": ");
-        put(err, held ? std::string_view("has no coordinates") : std::string_view(longMismatch));
-        put(err, '\n');
-        if (!held) ++longMissing;
-    }
-    std::string latitude = located ? geo::degreesText(record.latitude) : std::string();
-    std::string longitude = located ? geo::degreesText(record.longitude) : std::string();
+    bool held = false;  // the file has the ZIP code
+    bool located() const { return held && record.located(); }
+};
+
+LongRecord longRecordOf(std::int32_t zip) {
+    LongRecord found;
+    found.held = zip >= 0 && longFile->find(static_cast<std::uint32_t>(zip), found.record);
+    return found;
+}
+
+// What --long adds to a ZIP code's row: ,COUNTY,LATITUDE,LONGITUDE or the
+// three JSON members, empty or null where keru.geo has none.
+void putLongFields(Output& out, const LongRecord& found) {
+    std::string_view county = found.held ? longFile->county(found.record) : std::string_view();
+    bool located = found.located();
+    std::string latitude = located ? geo::degreesText(found.record.latitude) : std::string();
+    std::string longitude = located ? geo::degreesText(found.record.longitude) : std::string();
     if (!options.json) {
         put(out, ',');
         put(out, csvField(county));
@@ -274,6 +275,20 @@ void putLongFields(Output& out, std::int32_t zip) {
     put(out, located ? latitude : std::string("null"));
     put(out, ",\"longitude\":");
     put(out, located ? longitude : std::string("null"));
+}
+
+// Said on standard error once the row is whole, which may be the same file
+// (2>&1, or one terminal): where keru.geo has no coordinates or no record
+// for the ZIP code. ZIP codes are our own digits, safe to repeat there.
+void sayWhatLongLacks(std::int32_t zip, const LongRecord& found) {
+    if (found.located()) return;
+    Output& err = standardError();
+    put(err, "keru: ");
+    putZipDigits(err, zip);
+    put(err, ": ");
+    put(err, found.held ? std::string_view("has no coordinates") : std::string_view(longMismatch));
+    put(err, '\n');
+    if (!found.held) ++longMissing;
 }
 
 // The empty fields of a row's city, state and, with --long, the rest.
@@ -364,15 +379,17 @@ void putRecord(Output& out, std::int32_t zip, const char* cityRecord) {
         *at++ = ',';
         at += recordText(at, state, false);
     }
+    LongRecord found;
     if (longFile) {
-        // The fields from keru.geo go after the state, and what they say on
-        // standard error after what is already in the row.
+        // The fields from keru.geo go after the state.
+        found = longRecordOf(zip);
         put(out, std::string_view(row.data(), static_cast<std::size_t>(at - row.data())));
-        putLongFields(out, zip);
+        putLongFields(out, found);
         at = row.data();
     }
     add(json ? std::string_view("}\n") : std::string_view("\n"));
     put(out, std::string_view(row.data(), static_cast<std::size_t>(at - row.data())));
+    if (longFile) sayWhatLongLacks(zip, found);
 }
 
 std::string resultRow(std::int32_t zip, const char* cityRecord) {
