@@ -54,7 +54,7 @@ std::optional<std::int32_t> parseDegrees(std::string_view text) {
     std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
     if (whole.empty() || whole.size() > 3 || !std::all_of(whole.begin(), whole.end(), isDigit)) return {};
     if (point != std::string_view::npos &&
-        (fraction.empty() || fraction.size() > 15 || !std::all_of(fraction.begin(), fraction.end(), isDigit)))
+        (fraction.empty() || fraction.size() > MostDecimals || !std::all_of(fraction.begin(), fraction.end(), isDigit)))
         return {};
     std::int64_t value = 0;
     for (char ch : whole) value = value * 10 + (ch - '0');

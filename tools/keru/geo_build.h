@@ -2,6 +2,7 @@
 // longitude, one row per ZIP code of the ZIP list) and writing keru.geo.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,8 +20,12 @@ struct GeoRow {
     std::int32_t latitude, longitude;   // microdegrees
 };
 
+// Numbers take at most this many digits after the point: far past what a
+// coordinate or a radius can mean, and a bound on what one may hold.
+inline constexpr std::size_t MostDecimals = 15;
+
 // A decimal number of degrees as written in the list or on the command line:
-// an optional minus, 1 to 3 digits, optionally a point and 1 to 15 more,
+// an optional minus, 1 to 3 digits, optionally a point and 1 to MostDecimals more,
 // nothing else (no exponent, no NaN or infinity, no blanks), rounded to
 // microdegrees. Nothing when the text is not such a number.
 std::optional<std::int32_t> parseDegrees(std::string_view text);

@@ -290,7 +290,7 @@ std::optional<double> parseRadius(std::string_view text) {
         return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
     if (whole.empty() || whole.size() > 5 || !digits(whole)) return {};
-    if (point != std::string_view::npos && (fraction.empty() || fraction.size() > 15 || !digits(fraction))) return {};
+    if (point != std::string_view::npos && (fraction.empty() || fraction.size() > MostDecimals || !digits(fraction))) return {};
     double value = 0;
     for (char c : whole) value = value * 10 + (c - '0');
     double scale = 0.1;
@@ -298,7 +298,20 @@ std::optional<double> parseRadius(std::string_view text) {
     return value;
 }
 
-std::string radiusProblem(bool km) {
+// A number refused only for its length after the point (MostDecimals).
+bool tooManyDecimals(std::string_view number) {
+    std::size_t point = number.find('.');
+    if (point == std::string_view::npos || number.size() - point - 1 <= MostDecimals) return false;
+    return std::all_of(number.begin() + static_cast<std::ptrdiff_t>(point) + 1, number.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string decimalsProblem(const char* what) {
+    return std::string("the ") + what + " has more than " + std::to_string(MostDecimals) + " digits after the point";
+}
+
+std::string radiusProblem(std::string_view text, bool km) {
+    if (tooManyDecimals(text)) return decimalsProblem("radius");
     return std::string("the radius must be a decimal number of ") + (km ? "kilometres" : "miles") + " from 0 to 99999";
 }
 
@@ -310,14 +323,17 @@ std::optional<Centre> parsePoint(std::string_view text, std::string& problem) {
         problem = "not a ZIP code or LAT,LON";
         return {};
     }
-    std::optional<std::int32_t> latitude = parseDegrees(trimmed(text.substr(0, comma)));
-    std::optional<std::int32_t> longitude = parseDegrees(trimmed(text.substr(comma + 1)));
+    std::string_view latitudeText = trimmed(text.substr(0, comma)), longitudeText = trimmed(text.substr(comma + 1));
+    std::optional<std::int32_t> latitude = parseDegrees(latitudeText);
+    std::optional<std::int32_t> longitude = parseDegrees(longitudeText);
     if (!latitude || *latitude < -90 * Microdegrees || *latitude > 90 * Microdegrees) {
-        problem = "the latitude must be a decimal number of degrees from -90 to 90";
+        problem = tooManyDecimals(latitudeText) ? decimalsProblem("latitude")
+                                                : "the latitude must be a decimal number of degrees from -90 to 90";
         return {};
     }
     if (!longitude || *longitude < -180 * Microdegrees || *longitude > 180 * Microdegrees) {
-        problem = "the longitude must be a decimal number of degrees from -180 to 180";
+        problem = tooManyDecimals(longitudeText) ? decimalsProblem("longitude")
+                                                 : "the longitude must be a decimal number of degrees from -180 to 180";
         return {};
     }
     return centreAt(*latitude, *longitude);
@@ -591,7 +607,7 @@ int runNear(const std::vector<std::string>& args) {
         if (int bad = checkPointOperand(NearSynopsis, options.operands[0], true)) return bad;
         if (!parseRadius(options.operands[1]))
             return misuse(NearSynopsis, options.operands[0] + " " + options.operands[1] + ": " +
-                                            radiusProblem(options.km));
+                                            radiusProblem(options.operands[1], options.km));
     }
     File file;
     if (!openGeo(options, file)) return Failure;
@@ -605,7 +621,7 @@ int runNear(const std::vector<std::string>& args) {
         if (!parseCentre(file, centreText, centre)) return false;
         std::optional<double> radius = parseRadius(radiusText);
         if (!radius) {
-            fail(name, radiusProblem(options.km));
+            fail(name, radiusProblem(radiusText, options.km));
             return false;
         }
         near(file, centre, *radius / (options.km ? EarthRadiusKm : EarthRadiusMiles), options.limit, found);
