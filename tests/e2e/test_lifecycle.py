@@ -49,28 +49,32 @@ class GivenBack(unittest.TestCase):
                 send(t)
                 self.assert_restored(t, 128 + number)
 
-    def test_ctrl_z_gives_the_terminal_back_until_resumed(self):
+    def stop_after_100(self):
+        """A form with 100 typed in its Zip Code field, and its pid."""
         t = harness.havrel(self)
         t.wait_cursor(37, 12)
         t.type("100")
         t.wait_cursor(40, 12)
-        pid = t.program_pid()
-        t.keys("C-z")
-        t.wait_for(lambda: t.modes() == harness.PLAIN_MODES, "the terminal given back while stopped")
-        os.kill(pid, signal.SIGCONT)
-        t.wait_for(lambda: t.display("#{alternate_on} #{mouse_any_flag}") == "1 1", "the terminal taken again")
-        t.wait_text(12, "100", column=37)
+        return t, t.program_pid()
+
+    def assert_works_and_ends(self, t):
+        """The form goes on from 100 and ends as it should."""
         t.type("01")
         t.wait_text(14, "NEW YORK", column=37)
         t.keys("Escape")
         self.assert_restored(t, 0)
 
+    def test_ctrl_z_gives_the_terminal_back_until_resumed(self):
+        t, pid = self.stop_after_100()
+        t.keys("C-z")
+        t.wait_for(lambda: t.modes() == harness.PLAIN_MODES, "the terminal given back while stopped")
+        os.kill(pid, signal.SIGCONT)
+        t.wait_for(lambda: t.display("#{alternate_on} #{mouse_any_flag}") == "1 1", "the terminal taken again")
+        t.wait_text(12, "100", column=37)
+        self.assert_works_and_ends(t)
+
     def test_a_stop_from_outside_takes_the_terminal_again_when_continued(self):
-        t = harness.havrel(self)
-        t.wait_cursor(37, 12)
-        t.type("100")
-        t.wait_cursor(40, 12)
-        pid = t.program_pid()
+        t, pid = self.stop_after_100()
         row_13 = t.screen().text(13)
         os.kill(pid, signal.SIGSTOP)
 
@@ -86,10 +90,7 @@ class GivenBack(unittest.TestCase):
         t.wait_for(lambda: "Stopped" in t.screen().text(13), "the shell's lines on the form")
         os.kill(pid, signal.SIGCONT)
         t.wait_for(lambda: t.screen().text(13) == row_13, "the form redrawn")
-        t.type("01")
-        t.wait_text(14, "NEW YORK", column=37)
-        t.keys("Escape")
-        self.assert_restored(t, 0)
+        self.assert_works_and_ends(t)
 
     def test_without_an_alternate_screen_the_end_leaves_it_blank(self):
         for term in ("linux", "vt100"):
