@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <tuple>
@@ -321,11 +322,47 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, std:
     return writeFileAtomically(path, [&](const BlockWriter& write) { write(bytes); }, problem);
 }
 
-bool writeFileAtomically(const std::string& path, const std::function<void(const BlockWriter& write)>& make,
-                         std::string& problem) {
-    removeLeftovers(path);
-    std::string temporary;
-    int fd = createTemporary(path, temporary, problem);
+bool outputTarget(const std::string& path, std::string& target, std::string& problem) {
+    target = path;
+    struct stat info {};
+    // Nothing there is a new file; a name that cannot be looked at gets its
+    // reason from the write.
+    if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return true;
+    problem = "cannot write " + echoed(path) + ": ";
+    if (!S_ISLNK(info.st_mode)) {
+        problem += "not a regular file";
+        return false;
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) {
+        problem += errno == ENOENT ? "a symbolic link to a file that does not exist" : std::strerror(errno);
+        return false;
+    }
+    target = resolved;
+    std::free(resolved);
+    if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        problem += "not a regular file";
+        return false;
+    }
+    return true;
+}
+
+bool isSameTarget(const std::string& a, const std::string& b) {
+    // realpath resolves the directories; the last part of a target is no link.
+    char* first = ::realpath(a.c_str(), nullptr);
+    char* second = ::realpath(b.c_str(), nullptr);
+    const bool same = first && second && std::strcmp(first, second) == 0;
+    std::free(first);
+    std::free(second);
+    return same;
+}
+
+bool prepareFile(const std::string& path, const std::function<void(const BlockWriter& write)>& make,
+                 PendingFile& pending, std::string& problem) {
+    pending = PendingFile{path, {}, {}, -1};
+    if (!outputTarget(path, pending.target, problem)) return false;
+    removeLeftovers(pending.target);
+    int fd = createTemporary(pending.target, pending.temporary, problem);
     if (fd < 0) return false;
     // mkstemp makes the file private; give it the mode a new file would get.
     mode_t mask = ::umask(0);
@@ -346,18 +383,41 @@ bool writeFileAtomically(const std::string& path, const std::function<void(const
         errno = error;  // what stopped a write, if one failed
     }
     written = written && ::fsync(fd) == 0;
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    pending.fd = fd;
+    if (!written) {
         problem = "cannot write " + echoed(path) + ": " + std::strerror(errno);
-        ::unlink(temporary.c_str());
-        ::close(fd);
-        releaseTemporary();
+        discardFile(pending);
+        return false;
+    }
+    return true;
+}
+
+bool commitFile(PendingFile& pending, std::string& problem) {
+    if (::rename(pending.temporary.c_str(), pending.target.c_str()) != 0) {
+        problem = "cannot write " + echoed(pending.path) + ": " + std::strerror(errno);
+        discardFile(pending);
         return false;
     }
     // The lock goes with the descriptor, after the rename: until then a
     // build beside this one takes the file for one in use.
-    releaseTemporary();
-    ::close(fd);
+    releaseTemporary(pending.temporary);
+    ::close(pending.fd);
+    pending.fd = -1;
     return true;
+}
+
+void discardFile(PendingFile& pending) {
+    if (pending.fd < 0) return;
+    ::unlink(pending.temporary.c_str());
+    ::close(pending.fd);
+    releaseTemporary(pending.temporary);
+    pending.fd = -1;
+}
+
+bool writeFileAtomically(const std::string& path, const std::function<void(const BlockWriter& write)>& make,
+                         std::string& problem) {
+    PendingFile pending;
+    return prepareFile(path, make, pending, problem) && commitFile(pending, problem);
 }
 
 }  // namespace keru

@@ -67,6 +67,36 @@ void reuseFreedMemory();
 // Whether both paths name one file (by device and inode, links followed).
 bool isSameFile(const std::string& a, const std::string& b);
 
+// The file that writing path replaces: path itself when it is a regular file
+// or nothing yet, the regular file it leads to when it is a symbolic link (so
+// that the link stays). Anything else is refused, with "cannot write PATH:
+// why" in problem: a FIFO, a device, a directory or a socket, which a rename
+// would replace by a plain file, and a link to one of those or to nothing.
+bool outputTarget(const std::string& path, std::string& target, std::string& problem);
+
+// Whether two files outputTarget gave are one name in one directory, so that
+// renaming over one renames over the other (a hard link is two names).
+bool isSameTarget(const std::string& a, const std::string& b);
+
+// A file written in full to a temporary file beside the one it replaces, not
+// yet renamed over it; its temporary file is locked and removed by a signal.
+struct PendingFile {
+    std::string path;       // as named, for messages
+    std::string target;     // what it replaces, as outputTarget gives it
+    std::string temporary;
+    int fd = -1;            // open, holding the lock, until renamed or discarded
+};
+
+// Writes what make gives to a temporary file beside path's target, first
+// removing a leftover of an earlier build of it that died; false, with
+// nothing left behind and the reason in problem, when it cannot.
+bool prepareFile(const std::string& path, const std::function<void(const BlockWriter& write)>& make,
+                 PendingFile& pending, std::string& problem);
+// Renames the temporary file over the target; on failure removes it and says why.
+bool commitFile(PendingFile& pending, std::string& problem);
+// Removes the temporary file of a file that is not to be written after all.
+void discardFile(PendingFile& pending);
+
 // Writes bytes to a temporary file beside path and renames it into place, so
 // that path holds either its old contents or all of the new ones. A
 // leftover temporary file of an earlier build of path that died is removed

@@ -737,13 +737,6 @@ bool readGeoListForBuild(const std::string& geoList, const std::vector<ZipRow>& 
     return true;
 }
 
-bool writeGeoBeside(const std::string& dataPath, const std::string& bytes) {
-    std::string problem;
-    if (writeFileAtomically(geoPathFor(dataPath), bytes, problem)) return true;
-    keru::sayLine("keru: " + problem);
-    return false;
-}
-
 int checkGeo(const std::string& path, const std::string& bytes) {
     std::vector<std::string> faults = checkGeoFile(bytes);
     const std::string shown = keru::echoed(path);

@@ -28,9 +28,6 @@ bool takeGeoListOption(std::vector<std::string>& args, std::string& geoList);
 // rows, printing every fault; the bytes of keru.geo when there is none.
 bool readGeoListForBuild(const std::string& geoList, const std::vector<ZipRow>& rows, std::string& bytes);
 
-// Writes keru.geo beside the data file just written; false, having said why,
-// on failure.
-bool writeGeoBeside(const std::string& dataPath, const std::string& bytes);
 
 // check and dump of a keru.geo file (one that begins as keru.geo does): the
 // exit status, having printed the result.

@@ -62,7 +62,9 @@ const Command Commands[] = {
      "SPRINGS SPGS, ...) until it fits, and is cut to 18 if it still does not;\n"
      "names that become the same are one city.\n"
      "Every bad row is reported as FILE:LINE: what is wrong, and then nothing\n"
-     "is written. OUT.dat is replaced whole or not at all.\n"
+     "is written. OUT.dat is replaced whole or not at all (and OUT.geo with\n"
+     "it); an output that is an input, or is not a regular file, is refused,\n"
+     "and a symbolic link has the file it leads to replaced.\n"
      "\n"
      "  -o OUT.dat     the data file to write\n"
      "  --report       list every name that was shortened, names that look like\n"
@@ -241,11 +243,26 @@ int runBuild(const std::vector<std::string>& buildArgs) {
     if (parsed.operands.size() != 1) return misuse("build takes one ZIP list");
     if (parsed.file.empty()) return misuse("build needs -o OUT.dat");
     const std::string& input = parsed.operands[0];
-    if (keru::isSameFile(input, parsed.file))
-        return failure(keru::echoed(parsed.file) + " is the ZIP list itself; nothing written");
+    // Every output against every input, as files (a link or a hard link is
+    // the file itself), and each output as what a rename may replace: all
+    // before anything is read or written.
+    std::vector<std::string> outputs = {parsed.file};
+    if (!geoList.empty()) outputs.push_back(keru::geo::geoPathFor(parsed.file));
+    std::string problem;
+    for (const std::string& output : outputs) {
+        if (keru::isSameFile(input, output))
+            return failure(keru::echoed(output) + " is the ZIP list itself; nothing written");
+        if (!geoList.empty() && keru::isSameFile(geoList, output))
+            return failure(keru::echoed(output) + " is the geo list itself; nothing written");
+    }
+    std::vector<std::string> targets;
+    for (const std::string& output : outputs) {
+        if (!keru::outputTarget(output, targets.emplace_back(), problem)) return failure(problem + "; nothing written");
+    }
+    if (targets.size() == 2 && keru::isSameTarget(targets[0], targets[1]))
+        return failure(keru::echoed(outputs[1]) + " is " + keru::echoed(outputs[0]) + " itself; nothing written");
 
     keru::reuseFreedMemory();
-    std::string problem;
     keru::ZipList list;
     {
         // The text goes once it is read, and the memory it held serves the
@@ -268,10 +285,29 @@ int runBuild(const std::vector<std::string>& buildArgs) {
     std::string geoBytes;
     if (!geoList.empty() && !keru::geo::readGeoListForBuild(geoList, rows, geoBytes)) return Failure;
 
-    if (!keru::writeFileAtomically(
-            parsed.file, [&](const keru::BlockWriter& write) { keru::putDataFile(list, nullptr, write); }, problem))
-        return failure(problem);
-    if (!geoList.empty() && !keru::geo::writeGeoBeside(parsed.file, geoBytes)) return Failure;
+    // Both files are written in full before either is renamed into place, so
+    // that a build that fails leaves both as they were. The two renames come
+    // one right after the other; only a rename of a whole directory could
+    // make them one step, so a crash or a failed rename between them can still
+    // leave the new OUT.dat beside the old OUT.geo, and the second failing
+    // says so.
+    keru::PendingFile data, geo;
+    if (!keru::prepareFile(
+            parsed.file, [&](const keru::BlockWriter& write) { keru::putDataFile(list, nullptr, write); }, data,
+            problem))
+        return failure(problem + "; nothing written");
+    if (!geoList.empty() &&
+        !keru::prepareFile(outputs[1], [&](const keru::BlockWriter& write) { write(geoBytes); }, geo, problem)) {
+        keru::discardFile(data);
+        return failure(problem + "; nothing written");
+    }
+    if (!keru::commitFile(data, problem)) {
+        keru::discardFile(geo);
+        return failure(problem + "; nothing written");
+    }
+    if (!geoList.empty() && !keru::commitFile(geo, problem))
+        return failure(problem + "; " + keru::echoed(parsed.file) + " was written, " + keru::echoed(outputs[1]) +
+                       " was not and does not match it");
     if (report) {
         std::vector<keru::ShortenedName> shortened;
         const std::string image = keru::dataFileImage(list, &shortened);

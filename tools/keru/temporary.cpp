@@ -21,13 +21,23 @@ constexpr const char* Marker = ".keru-tmp.";
 constexpr std::size_t RandomPart = 6;  // the XXXXXX mkstemp fills in
 constexpr std::array<int, 3> Signals = {SIGINT, SIGTERM, SIGHUP};
 
-// The name the handler removes; empty when there is none. Written only with
-// the signals blocked.
-char pendingTemporary[PATH_MAX + 1];
+// The names the handler removes, empty where there is none: a build holds
+// the temporary files of both its outputs until both are complete. Written
+// only with the signals blocked; the handlers are installed while one is
+// held.
+constexpr std::size_t MostPending = 2;
+char pendingTemporary[MostPending][PATH_MAX + 1];
 struct sigaction previous[Signals.size()];
 
+bool anyPending() {
+    for (const char* name : pendingTemporary)
+        if (name[0] != 0) return true;
+    return false;
+}
+
 void removeAndDie(int signal) {
-    if (pendingTemporary[0] != 0) ::unlink(pendingTemporary);
+    for (const char* name : pendingTemporary)
+        if (name[0] != 0) ::unlink(name);
     // Ends as the signal would have ended keru, so that the shell sees it.
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
@@ -91,31 +101,43 @@ int createTemporary(const std::string& path, std::string& temporary, std::string
     // comes between the file's creation and the handler knowing it.
     sigset_t set = signalSet(), old;
     ::sigprocmask(SIG_BLOCK, &set, &old);
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    int error = errno;
+    std::size_t slot = 0;
+    while (slot < MostPending && pendingTemporary[slot][0] != 0) ++slot;
+    int fd = -1, error = EMFILE;  // more at once than a build needs
+    if (slot < MostPending) {
+        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        error = errno;
+    }
     if (fd >= 0) {
         ::flock(fd, LOCK_EX | LOCK_NB);
-        std::memcpy(pendingTemporary, temporary.c_str(), temporary.size() + 1);
-        struct sigaction handler {};
-        handler.sa_handler = removeAndDie;
-        sigemptyset(&handler.sa_mask);
-        for (std::size_t k = 0; k < Signals.size(); ++k) {
-            ::sigaction(Signals[k], nullptr, &previous[k]);
-            // A signal keru was started to ignore stays ignored.
-            if (previous[k].sa_handler != SIG_IGN) ::sigaction(Signals[k], &handler, nullptr);
+        if (!anyPending()) {
+            struct sigaction handler {};
+            handler.sa_handler = removeAndDie;
+            sigemptyset(&handler.sa_mask);
+            for (std::size_t k = 0; k < Signals.size(); ++k) {
+                ::sigaction(Signals[k], nullptr, &previous[k]);
+                // A signal keru was started to ignore stays ignored.
+                if (previous[k].sa_handler != SIG_IGN) ::sigaction(Signals[k], &handler, nullptr);
+            }
         }
+        std::memcpy(pendingTemporary[slot], temporary.c_str(), temporary.size() + 1);
     }
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
     if (fd < 0) problem = "cannot create a temporary file beside " + echoed(path) + ": " + std::strerror(error);
     return fd;
 }
 
-void releaseTemporary() {
+void releaseTemporary(const std::string& temporary) {
     sigset_t set = signalSet(), old;
     ::sigprocmask(SIG_BLOCK, &set, &old);
-    if (pendingTemporary[0] != 0)
+    bool released = false;
+    for (char* name : pendingTemporary)
+        if (name[0] != 0 && temporary == name) {
+            name[0] = 0;
+            released = true;
+        }
+    if (released && !anyPending())
         for (std::size_t k = 0; k < Signals.size(); ++k) ::sigaction(Signals[k], &previous[k], nullptr);
-    pendingTemporary[0] = 0;
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 

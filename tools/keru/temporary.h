@@ -19,11 +19,12 @@ int removeLeftovers(const std::string& path);
 
 // Creates the temporary file for path, locked and registered for removal on
 // SIGINT, SIGTERM and SIGHUP; gives the descriptor and its name, or -1 with
-// the reason in problem. One at a time.
+// the reason in problem. At most two at a time, one for each output of a
+// build.
 int createTemporary(const std::string& path, std::string& temporary, std::string& problem);
 
 // The temporary file has been renamed or removed: a signal no longer removes
-// anything, and the handlers are those from before.
-void releaseTemporary();
+// it, and once none is held the handlers are those from before.
+void releaseTemporary(const std::string& temporary);
 
 }  // namespace keru
