@@ -2,6 +2,8 @@
 // check and dump, zip --long, distance, near and nearest on a small list,
 // hostile queries, and every geographic command without the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "run_keru.h"
 #include "support/fixture.h"
@@ -376,6 +378,37 @@ TEST_F(GeoCli, WithoutTheFileEveryOtherCommandWorksAndTheGeographicOnesSaySo) {
     test::Run other = runKeru({"near", "--geo", "keru.dat", "90210", "5"}, bare);
     EXPECT_EQ(other.status, 1);
     EXPECT_EQ(other.err, "keru: keru.dat: not a keru.geo file (it does not begin with KERU.GEO)\n");
+}
+
+// A keru.geo that is no regular file is refused by name without waiting on
+// it, as a data file is: a FIFO with no writer, a device, a directory; by
+// --geo and beside -f FILE.
+TEST_F(GeoCli, AGeoFileThatIsNoRegularFileIsRefusedAndNothingWaits) {
+    std::string odd = dir + "/odd";
+    ASSERT_EQ(std::system(("mkdir " + odd + " && cp " + dir + "/keru.dat " + odd + "/fifo.dat && cp " + dir +
+                           "/keru.dat " + odd + "/zero.dat && cp " + dir + "/keru.dat " + odd + "/dir.dat")
+                              .c_str()),
+              0);
+    ASSERT_EQ(::mkfifo((odd + "/fifo.geo").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (odd + "/zero.geo").c_str()), 0);
+    ASSERT_EQ(::mkdir((odd + "/dir.geo").c_str(), 0755), 0);
+    for (auto [name, reason] : {std::pair<std::string, std::string>{"fifo", "not a regular file"},
+                                {"zero", "not a regular file"},
+                                {"dir", "Is a directory"}}) {
+        const std::string geo = name + ".geo", dat = name + ".dat";
+        for (std::vector<std::string> args : {std::vector<std::string>{"near", "-f", dat, "90210", "1"},
+                                              {"near", "--geo", geo, "90210", "1"},
+                                              {"distance", "--geo", geo, "90210", "10001"},
+                                              {"distance", "--geo", geo, "-"},
+                                              {"nearest", "--geo", geo, "34,-118"},
+                                              {"nearest", "-f", dat, "-"},
+                                              {"zip", "--long", "-f", dat, "90210"}}) {
+            test::Run run = runKeru(args, odd, "90210 10001\n");
+            EXPECT_EQ(run.status, 1) << args[0] << " " << args[2];
+            EXPECT_EQ(run.out, "") << args[0] << " " << args[2];
+            EXPECT_EQ(run.err, "keru: " + geo + ": " + reason + "\n") << args[0] << " " << args[2];
+        }
+    }
 }
 
 // Each bad list is refused with its line, and neither file is touched.

@@ -14,6 +14,7 @@
 #include <numbers>
 
 #include "csv.h"
+#include "postal/file_io.h"
 
 namespace keru::geo {
 
@@ -124,14 +125,17 @@ bool readLayout(const std::uint8_t* base, std::size_t length, File& file, std::s
 }
 
 bool openFile(const std::string& path, File& file, std::string& problem) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened as the data file is, so that a FIFO (which a plain open would
+    // wait on for a writer), a device or a directory is refused at once.
+    bool notRegular = false;
+    int fd = havrel::openRegularFile(path.c_str(), notRegular);
     if (fd < 0) {
-        problem = std::strerror(errno);
+        problem = notRegular && errno != EISDIR ? "not a regular file" : std::strerror(errno);
         return false;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        problem = "not a regular file";
+    if (::fstat(fd, &info) != 0) {
+        problem = std::strerror(errno);
         ::close(fd);
         return false;
     }
