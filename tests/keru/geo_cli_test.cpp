@@ -411,6 +411,62 @@ TEST_F(GeoCli, AGeoFileThatIsNoRegularFileIsRefusedAndNothingWaits) {
     }
 }
 
+// A record damaged where the queries read it: a ZIP code past 99999 (90210
+// with a byte changed, which mod 100000 would look like 21346) and a vector
+// no longer of unit length (90211's x with a high bit flipped). check names
+// both; every query that would answer from such a record gives no answer
+// from it, says the file is damaged, and ends with status 1, the batch of
+// distances too (whose table leaves the record out, so the pair takes the
+// general way).
+TEST_F(GeoCli, ARecordDamagedWhereItIsReadGivesNoAnswerAndSaysTheFileIsDamaged) {
+    std::string bytes = test::readFile(dir + "/keru.geo");
+    const std::size_t record90210 = 64 + 3 * 28, record90211 = 64 + 4 * 28;
+    ASSERT_EQ(static_cast<unsigned char>(bytes[record90210]) | static_cast<unsigned char>(bytes[record90210 + 1]) << 8 |
+                  static_cast<unsigned char>(bytes[record90210 + 2]) << 16,
+              90210);
+    std::string badZip = bytes, badVector = bytes;
+    badZip[record90210 + 2] = 0x03;  // 0x0360A2 = 221346
+    badVector[record90211 + 12 + 3] ^= 0x20;  // bit 29 of x
+    havrel::fixture::writeFile(dir + "/zip.geo", badZip);
+    havrel::fixture::writeFile(dir + "/vector.geo", badVector);
+    for (const char* geo : {"zip.geo", "vector.geo"}) {
+        test::Run check = runKeru({"check", geo}, dir);
+        EXPECT_EQ(check.status, 1) << geo;
+        EXPECT_NE(check.err.find(std::string(geo) + ": record "), std::string::npos) << check.err;
+    }
+    const std::string zipDamaged = "keru: zip.geo is damaged; keru check zip.geo says where\n";
+    const std::string vectorDamaged = "keru: vector.geo is damaged; keru check vector.geo says where\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, out, err;
+    } cases[] = {
+        // Both Los Angeles records are left out: 90210 is past 99999, and
+        // 90211 is then below the ZIP code before it.
+        {{"nearest", "--geo", "zip.geo", "34.0901,-118.4065"}, "", "10001,2453.32\n", zipDamaged},
+        {{"near", "--geo", "zip.geo", "34.0901,-118.4065", "5"}, "", "", "keru: 34.0901,-118.4065 5: no ZIP code within "
+                                                                         "that many miles\n" + zipDamaged},
+        {{"distance", "--geo", "zip.geo", "90211", "10001"}, "", "", zipDamaged},
+        {{"distance", "--geo", "vector.geo", "90210", "90211"}, "", "", vectorDamaged},
+        {{"distance", "--geo", "vector.geo", "-"}, "90210 90211\n90210 10001\n", "90210,10001,2453.32\n", vectorDamaged},
+        {{"distance", "--geo", "vector.geo", "--km", "-"}, "10001,90211\n", "", vectorDamaged},
+        {{"near", "--geo", "vector.geo", "90211", "5"}, "", "", vectorDamaged},
+        {{"near", "--geo", "vector.geo", "90210", "5"}, "", "90210,0.00\n", vectorDamaged},
+        {{"nearest", "--geo", "vector.geo", "34.0652,-118.383"}, "", "90210,2.18\n", vectorDamaged},
+    };
+    for (const Case& c : cases) {
+        test::Run run = runKeru(c.args, dir, c.input);
+        EXPECT_EQ(run.status, 1) << c.args[0] << " " << c.args[2] << " " << c.args.back();
+        EXPECT_EQ(run.out, c.out) << c.args[0] << " " << c.args[2] << " " << c.args.back();
+        EXPECT_EQ(run.err, c.err) << c.args[0] << " " << c.args[2] << " " << c.args.back();
+    }
+    // zip --long gives the damaged record's ZIP code empty fields.
+    ASSERT_EQ(std::system(("cp " + dir + "/keru.dat " + dir + "/vector.dat").c_str()), 0);
+    test::Run run = runKeru({"zip", "--long", "-f", "vector.dat", "90211", "10001"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "90211,BEVERLY HILLS,CA,,,\n10001,NEW YORK,NY,New York,40.7484,-73.9967\n");
+    EXPECT_EQ(run.err, vectorDamaged);
+}
+
 // Each bad list is refused with its line, and neither file is touched.
 TEST_F(GeoCli, BuildRefusesCoordinatesOutsideTheirStateAndBadNumbers) {
     const std::string head = "zip,county,latitude,longitude\n";

@@ -62,7 +62,8 @@ std::string_view File::county(const Record& r) const {
     return {reinterpret_cast<const char*>(base + countyTextAt + from), to - from};
 }
 
-bool File::find(std::uint32_t zip, Record& found) const {
+bool File::find(std::uint32_t zip, Record& found, bool& hurt) const {
+    hurt = false;
     std::uint32_t low = 0, high = records;
     while (low < high) {
         std::uint32_t middle = low + (high - low) / 2;
@@ -71,8 +72,18 @@ bool File::find(std::uint32_t zip, Record& found) const {
         else
             high = middle;
     }
-    if (low == records || u32(base + recordsAt + low * RecordBytes) != zip) return false;
+    if (low == records || u32(base + recordsAt + low * RecordBytes) != zip) {
+        // A miss is only told where the records it ended between are in
+        // order: a damaged one there may have led the search astray.
+        bool beside = (low < records && !sound(low, record(low))) || (low > 0 && !sound(low - 1, record(low - 1)));
+        if (beside) damaged = hurt = true;
+        return false;
+    }
     found = record(low);
+    if (!sound(low, found)) {
+        damaged = hurt = true;
+        return false;
+    }
     return true;
 }
 

@@ -245,10 +245,11 @@ void putLine(Output& out, const std::string& row) {
 // on standard error (ZIP codes are our own digits, safe to repeat there).
 void putLongFields(Output& out, std::int32_t zip) {
     geo::Record record{};
-    bool held = zip >= 0 && longFile->find(static_cast<std::uint32_t>(zip), record);
+    bool hurt = false;  // a damaged record: empty fields, and the run ends saying the file is damaged
+    bool held = zip >= 0 && longFile->find(static_cast<std::uint32_t>(zip), record, hurt);
     std::string_view county = held ? longFile->county(record) : std::string_view();
     bool located = held && record.located();
-    if (!held || !located) {
+    if (!hurt && (!held || !located)) {
         Output& err = standardError();
         put(err, "keru: ");
         putZipDigits(err, zip);
