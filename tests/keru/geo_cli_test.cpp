@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "geo_build.h"
+#include "geo_file.h"
 #include "run_keru.h"
 #include "support/fixture.h"
 
@@ -465,6 +469,40 @@ TEST_F(GeoCli, ARecordDamagedWhereItIsReadGivesNoAnswerAndSaysTheFileIsDamaged) 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "90211,BEVERLY HILLS,CA,,,\n10001,NEW YORK,NY,New York,40.7484,-73.9967\n");
     EXPECT_EQ(run.err, vectorDamaged);
+}
+
+// The longest keru.geo the format allows (every ZIP code, each in a cell of
+// its own, and 65,535 county names of 100 bytes), which is longer than any
+// data file, is checked and dumped; one byte more is refused unread.
+TEST_F(GeoCli, TheLongestKeruGeoIsCheckedAndDumpedAndALongerOneIsNotRead) {
+    std::vector<geo::GeoRow> rows;
+    rows.reserve(geo::MaxRecords);
+    for (std::int32_t k = 0; k < static_cast<std::int32_t>(geo::MaxRecords); ++k) {
+        std::string county = "County " + std::to_string(k % geo::MaxCounties);
+        county += std::string(geo::MaxCountyBytes - county.size(), 'x');
+        std::int32_t row = k / geo::GridColumns, column = k % geo::GridColumns;
+        rows.push_back({k, county, true, -90'000'000 + row * geo::CellMicrodegrees + 250'000,
+                        -180'000'000 + column * geo::CellMicrodegrees + 250'000});
+    }
+    std::string bytes = geo::geoFileBytes(rows);
+    ASSERT_EQ(bytes.size(), geo::MaxGeoFileBytes);
+    havrel::fixture::writeFile(dir + "/longest.geo", bytes);
+    havrel::fixture::writeFile(dir + "/longer.geo", bytes + '\0');
+    test::Run check = runKeru({"check", "longest.geo"}, dir);
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.out, "longest.geo: valid: 100000 ZIP codes, 100000 with coordinates, 65535 counties, 100000 grid cells\n");
+    test::Run dump = runKeru({"dump", "longest.geo"}, dir);
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), 100001);
+    const std::string head = "zip,county,latitude,longitude\n00000,County 0" +
+                             std::string(geo::MaxCountyBytes - 8, 'x') + ",-89.75,-179.75\n";
+    EXPECT_EQ(dump.out.substr(0, head.size()), head);
+    for (const char* command : {"check", "dump"}) {
+        test::Run run = runKeru({command, "longer.geo"}, dir);
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.out, "") << command;
+        EXPECT_EQ(run.err, "keru: longer.geo: longer than any keru.geo file (10815708 bytes); not read\n") << command;
+    }
 }
 
 // Each bad list is refused with its line, and neither file is touched.

@@ -39,6 +39,14 @@ inline constexpr std::uint32_t MaxCounties = 65'535;
 inline constexpr std::uint32_t MaxCountyBytes = 100;
 inline constexpr std::uint16_t HasCoordinates = 1;
 
+// The longest file the format allows: every count at its highest, the county
+// names at their longest, and a cell for every point (there can be no more
+// cells than points). keru reads no longer file as a keru.geo.
+inline constexpr std::size_t MaxGeoFileBytes =
+    HeaderBytes + std::size_t{MaxRecords} * RecordBytes + (std::size_t{MaxCounties} + 1) * 4 +
+    (std::size_t{MaxCounties} * MaxCountyBytes + 3) / 4 * 4 + std::size_t{MaxRecords} * (CellBytes + PointBytes);
+static_assert(MaxGeoFileBytes == 10'815'708);
+
 inline constexpr double EarthRadiusMiles = 3958.7613;  // mean radius, 6371.0088 km
 inline constexpr double EarthRadiusKm = 6371.0088;
 
