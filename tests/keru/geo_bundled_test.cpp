@@ -228,6 +228,31 @@ TEST_F(BundledGeo, NearestIsWhatAScanFindsAtSeaAtThePolesAndAcrossLongitude180) 
     EXPECT_EQ(found.chord, 0u);
 }
 
+// Every record of the bundled file passes the checks queries make where
+// they read a record; so does every vector check accepts (each component
+// within 2 of its coordinates' vector, here all three moved 2 the same way,
+// lengthening or shortening it most), and none moved further along an axis
+// it lies close to.
+TEST_F(BundledGeo, EveryValidRecordIsSoundAndADamagedVectorIsNot) {
+    for (std::uint32_t i = 0; i < file.records; ++i) ASSERT_TRUE(file.sound(i, file.record(i))) << i;
+    std::mt19937 random(77);
+    for (int n = 0; n < 20000; ++n) {
+        auto [lat, lon] = randomPoint(random, n);
+        Vector v = unitVector(lat, lon);
+        for (int way : {-2, 2}) {
+            auto moved = [&](std::int32_t c) { return c + (c < 0 ? -way : way); };
+            ASSERT_TRUE(unitLength({moved(v.x), moved(v.y), moved(v.z)})) << lat << "," << lon;
+        }
+        std::int32_t* largest = std::abs(v.x) >= std::abs(v.y) && std::abs(v.x) >= std::abs(v.z) ? &v.x
+                                : std::abs(v.y) >= std::abs(v.z)                               ? &v.y
+                                                                                               : &v.z;
+        *largest += *largest < 0 ? -12 : 12;
+        ASSERT_FALSE(unitLength(v)) << lat << "," << lon;
+    }
+    EXPECT_FALSE(unitLength({0, 0, 0}));
+    EXPECT_FALSE(unitLength({INT32_MIN, INT32_MIN, INT32_MIN}));
+}
+
 // Damage a copy: a broken grid is refused when the file is opened, a point
 // naming no record makes the answer a failure instead of a read past the end,
 // and check names both.

@@ -2,7 +2,13 @@
 // check and dump, zip --long, distance, near and nearest on a small list,
 // hostile queries, and every geographic command without the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+
+#include "geo_build.h"
+#include "geo_file.h"
 #include "run_keru.h"
 #include "support/fixture.h"
 
@@ -389,6 +395,127 @@ TEST_F(GeoCli, WithoutTheFileEveryOtherCommandWorksAndTheGeographicOnesSaySo) {
     test::Run other = runKeru({"near", "--geo", "keru.dat", "90210", "5"}, bare);
     EXPECT_EQ(other.status, 1);
     EXPECT_EQ(other.err, "keru: keru.dat: not a keru.geo file (it does not begin with KERU.GEO)\n");
+}
+
+// A keru.geo that is no regular file is refused by name without waiting on
+// it, as a data file is: a FIFO with no writer, a device, a directory; by
+// --geo and beside -f FILE.
+TEST_F(GeoCli, AGeoFileThatIsNoRegularFileIsRefusedAndNothingWaits) {
+    std::string odd = dir + "/odd";
+    ASSERT_EQ(std::system(("mkdir " + odd + " && cp " + dir + "/keru.dat " + odd + "/fifo.dat && cp " + dir +
+                           "/keru.dat " + odd + "/zero.dat && cp " + dir + "/keru.dat " + odd + "/dir.dat")
+                              .c_str()),
+              0);
+    ASSERT_EQ(::mkfifo((odd + "/fifo.geo").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (odd + "/zero.geo").c_str()), 0);
+    ASSERT_EQ(::mkdir((odd + "/dir.geo").c_str(), 0755), 0);
+    for (auto [name, reason] : {std::pair<std::string, std::string>{"fifo", "not a regular file"},
+                                {"zero", "not a regular file"},
+                                {"dir", "Is a directory"}}) {
+        const std::string geo = name + ".geo", dat = name + ".dat";
+        for (std::vector<std::string> args : {std::vector<std::string>{"near", "-f", dat, "90210", "1"},
+                                              {"near", "--geo", geo, "90210", "1"},
+                                              {"distance", "--geo", geo, "90210", "10001"},
+                                              {"distance", "--geo", geo, "-"},
+                                              {"nearest", "--geo", geo, "34,-118"},
+                                              {"nearest", "-f", dat, "-"},
+                                              {"zip", "--long", "-f", dat, "90210"}}) {
+            test::Run run = runKeru(args, odd, "90210 10001\n");
+            EXPECT_EQ(run.status, 1) << args[0] << " " << args[2];
+            EXPECT_EQ(run.out, "") << args[0] << " " << args[2];
+            EXPECT_EQ(run.err, "keru: " + geo + ": " + reason + "\n") << args[0] << " " << args[2];
+        }
+    }
+}
+
+// A record damaged where the queries read it: a ZIP code past 99999 (90210
+// with a byte changed, which mod 100000 would look like 21346) and a vector
+// no longer of unit length (90211's x with a high bit flipped). check names
+// both; every query that would answer from such a record gives no answer
+// from it, says the file is damaged, and ends with status 1, the batch of
+// distances too (whose table leaves the record out, so the pair takes the
+// general way).
+TEST_F(GeoCli, ARecordDamagedWhereItIsReadGivesNoAnswerAndSaysTheFileIsDamaged) {
+    std::string bytes = test::readFile(dir + "/keru.geo");
+    const std::size_t record90210 = 64 + 3 * 28, record90211 = 64 + 4 * 28;
+    ASSERT_EQ(static_cast<unsigned char>(bytes[record90210]) | static_cast<unsigned char>(bytes[record90210 + 1]) << 8 |
+                  static_cast<unsigned char>(bytes[record90210 + 2]) << 16,
+              90210);
+    std::string badZip = bytes, badVector = bytes;
+    badZip[record90210 + 2] = 0x03;  // 0x0360A2 = 221346
+    badVector[record90211 + 12 + 3] ^= 0x20;  // bit 29 of x
+    havrel::fixture::writeFile(dir + "/zip.geo", badZip);
+    havrel::fixture::writeFile(dir + "/vector.geo", badVector);
+    for (const char* geo : {"zip.geo", "vector.geo"}) {
+        test::Run check = runKeru({"check", geo}, dir);
+        EXPECT_EQ(check.status, 1) << geo;
+        EXPECT_NE(check.err.find(std::string(geo) + ": record "), std::string::npos) << check.err;
+    }
+    const std::string zipDamaged = "keru: zip.geo is damaged; keru check zip.geo says where\n";
+    const std::string vectorDamaged = "keru: vector.geo is damaged; keru check vector.geo says where\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, out, err;
+    } cases[] = {
+        // Both Los Angeles records are left out: 90210 is past 99999, and
+        // 90211 is then below the ZIP code before it.
+        {{"nearest", "--geo", "zip.geo", "34.0901,-118.4065"}, "", "10001,2453.32\n", zipDamaged},
+        {{"near", "--geo", "zip.geo", "34.0901,-118.4065", "5"}, "", "", "keru: 34.0901,-118.4065 5: no ZIP code within "
+                                                                         "that many miles\n" + zipDamaged},
+        {{"distance", "--geo", "zip.geo", "90211", "10001"}, "", "", zipDamaged},
+        {{"distance", "--geo", "vector.geo", "90210", "90211"}, "", "", vectorDamaged},
+        {{"distance", "--geo", "vector.geo", "-"}, "90210 90211\n90210 10001\n", "90210,10001,2453.32\n", vectorDamaged},
+        {{"distance", "--geo", "vector.geo", "--km", "-"}, "10001,90211\n", "", vectorDamaged},
+        {{"near", "--geo", "vector.geo", "90211", "5"}, "", "", vectorDamaged},
+        {{"near", "--geo", "vector.geo", "90210", "5"}, "", "90210,0.00\n", vectorDamaged},
+        {{"nearest", "--geo", "vector.geo", "34.0652,-118.383"}, "", "90210,2.18\n", vectorDamaged},
+    };
+    for (const Case& c : cases) {
+        test::Run run = runKeru(c.args, dir, c.input);
+        EXPECT_EQ(run.status, 1) << c.args[0] << " " << c.args[2] << " " << c.args.back();
+        EXPECT_EQ(run.out, c.out) << c.args[0] << " " << c.args[2] << " " << c.args.back();
+        EXPECT_EQ(run.err, c.err) << c.args[0] << " " << c.args[2] << " " << c.args.back();
+    }
+    // zip --long gives the damaged record's ZIP code empty fields.
+    ASSERT_EQ(std::system(("cp " + dir + "/keru.dat " + dir + "/vector.dat").c_str()), 0);
+    test::Run run = runKeru({"zip", "--long", "-f", "vector.dat", "90211", "10001"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "90211,BEVERLY HILLS,CA,,,\n10001,NEW YORK,NY,New York,40.7484,-73.9967\n");
+    EXPECT_EQ(run.err, vectorDamaged);
+}
+
+// The longest keru.geo the format allows (every ZIP code, each in a cell of
+// its own, and 65,535 county names of 100 bytes), which is longer than any
+// data file, is checked and dumped; one byte more is refused unread.
+TEST_F(GeoCli, TheLongestKeruGeoIsCheckedAndDumpedAndALongerOneIsNotRead) {
+    std::vector<geo::GeoRow> rows;
+    rows.reserve(geo::MaxRecords);
+    for (std::int32_t k = 0; k < static_cast<std::int32_t>(geo::MaxRecords); ++k) {
+        std::string county = "County " + std::to_string(k % geo::MaxCounties);
+        county += std::string(geo::MaxCountyBytes - county.size(), 'x');
+        std::int32_t row = k / geo::GridColumns, column = k % geo::GridColumns;
+        rows.push_back({k, county, true, -90'000'000 + row * geo::CellMicrodegrees + 250'000,
+                        -180'000'000 + column * geo::CellMicrodegrees + 250'000});
+    }
+    std::string bytes = geo::geoFileBytes(rows);
+    ASSERT_EQ(bytes.size(), geo::MaxGeoFileBytes);
+    havrel::fixture::writeFile(dir + "/longest.geo", bytes);
+    havrel::fixture::writeFile(dir + "/longer.geo", bytes + '\0');
+    test::Run check = runKeru({"check", "longest.geo"}, dir);
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.out, "longest.geo: valid: 100000 ZIP codes, 100000 with coordinates, 65535 counties, 100000 grid cells\n");
+    test::Run dump = runKeru({"dump", "longest.geo"}, dir);
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), 100001);
+    const std::string head = "zip,county,latitude,longitude\n00000,County 0" +
+                             std::string(geo::MaxCountyBytes - 8, 'x') + ",-89.75,-179.75\n";
+    EXPECT_EQ(dump.out.substr(0, head.size()), head);
+    for (const char* command : {"check", "dump"}) {
+        test::Run run = runKeru({command, "longer.geo"}, dir);
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.out, "") << command;
+        EXPECT_EQ(run.err, "keru: longer.geo: longer than any keru.geo file (10815708 bytes); not read\n") << command;
+    }
 }
 
 // Each bad list is refused with its line, and neither file is touched.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "echo.h"
+#include "geo_file.h"
 #include "postal/file_io.h"
 
 namespace keru {
@@ -71,6 +72,51 @@ bool readDataFile(const std::string& path, std::string& bytes, std::string& prob
     int error = errno;
     ::close(fd);
     if (tooBig) problem = tooLong(path, "any data file", MaxDataFileBytes);
+    else if (!read) problem = "cannot read " + echoed(path) + ": " + std::strerror(error);
+    return read;
+}
+
+bool readDataOrGeoFile(const std::string& path, std::string& bytes, std::string& problem) {
+    bool notRegular = false;
+    int fd = havrel::openRegularFile(path.c_str(), notRegular);
+    if (fd < 0) {
+        problem = echoed(path) + ": " + (notRegular && errno != EISDIR ? "not a regular file" : std::strerror(errno));
+        return false;
+    }
+    struct stat info {};
+    char head[sizeof geo::Magic];
+    ssize_t got = -1;
+    if (::fstat(fd, &info) == 0) {
+        do {
+            got = ::pread(fd, head, sizeof head, 0);
+        } while (got < 0 && errno == EINTR);
+    }
+    if (got < 0) {
+        problem = "cannot read " + echoed(path) + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    bool geoFile = geo::looksLikeGeoFile({head, static_cast<std::size_t>(got)});
+    auto limitFor = [](bool geo) { return geo ? static_cast<std::int64_t>(geo::MaxGeoFileBytes) : MaxDataFileBytes; };
+    auto tooLongFor = [&](bool geo) { return tooLong(path, geo ? "any keru.geo file" : "any data file", limitFor(geo)); };
+    if (info.st_size > limitFor(geoFile)) {
+        problem = tooLongFor(geoFile);
+        ::close(fd);
+        return false;
+    }
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    bool tooBig = false;
+    // The bound holds even for a file that grows, or changes kind, while it
+    // is read.
+    bool read = readAll(fd, limitFor(geoFile), bytes, tooBig);
+    int error = errno;
+    ::close(fd);
+    if (read && !geo::looksLikeGeoFile(bytes) && static_cast<std::int64_t>(bytes.size()) > MaxDataFileBytes) {
+        read = false;
+        tooBig = true;
+        geoFile = false;
+    }
+    if (tooBig) problem = tooLongFor(geoFile);
     else if (!read) problem = "cannot read " + echoed(path) + ": " + std::strerror(error);
     return read;
 }

@@ -25,6 +25,11 @@ inline constexpr std::int64_t MaxZipListBytes = std::int64_t{64} << 20;
 // than MaxDataFileBytes or cannot be read.
 bool readDataFile(const std::string& path, std::string& bytes, std::string& problem);
 
+// Reads a file that check and dump take whole: a data file up to
+// MaxDataFileBytes as readDataFile does, or a keru.geo (a file that begins as
+// one does) up to geo::MaxGeoFileBytes, the longest its own format allows.
+bool readDataOrGeoFile(const std::string& path, std::string& bytes, std::string& problem);
+
 // Opens a data file as readDataFile does and gives the descriptor and its
 // length, or -1 with the reason in problem.
 int openDataFile(const std::string& path, std::int64_t& length, std::string& problem);

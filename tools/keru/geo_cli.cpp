@@ -437,8 +437,9 @@ bool locatedZip(const File& file, std::string_view zip, Record& record) {
         fail(zip, "not a five-digit ZIP code");
         return false;
     }
-    if (!file.find(zipValue(zip), record)) {
-        fail(zip, "no such ZIP code in keru.geo");
+    bool hurt = false;
+    if (!file.find(zipValue(zip), record, hurt)) {
+        if (!hurt) fail(zip, "no such ZIP code in keru.geo");  // a damaged record: the run ends saying so
         return false;
     }
     if (!record.located()) {

@@ -14,6 +14,7 @@
 #include <numbers>
 
 #include "csv.h"
+#include "postal/file_io.h"
 
 namespace keru::geo {
 
@@ -61,7 +62,8 @@ std::string_view File::county(const Record& r) const {
     return {reinterpret_cast<const char*>(base + countyTextAt + from), to - from};
 }
 
-bool File::find(std::uint32_t zip, Record& found) const {
+bool File::find(std::uint32_t zip, Record& found, bool& hurt) const {
+    hurt = false;
     std::uint32_t low = 0, high = records;
     while (low < high) {
         std::uint32_t middle = low + (high - low) / 2;
@@ -70,8 +72,18 @@ bool File::find(std::uint32_t zip, Record& found) const {
         else
             high = middle;
     }
-    if (low == records || u32(base + recordsAt + low * RecordBytes) != zip) return false;
+    if (low == records || u32(base + recordsAt + low * RecordBytes) != zip) {
+        // A miss is only told where the records it ended between are in
+        // order: a damaged one there may have led the search astray.
+        bool beside = (low < records && !sound(low, record(low))) || (low > 0 && !sound(low - 1, record(low - 1)));
+        if (beside) damaged = hurt = true;
+        return false;
+    }
     found = record(low);
+    if (!sound(low, found)) {
+        damaged = hurt = true;
+        return false;
+    }
     return true;
 }
 
@@ -124,14 +136,17 @@ bool readLayout(const std::uint8_t* base, std::size_t length, File& file, std::s
 }
 
 bool openFile(const std::string& path, File& file, std::string& problem) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened as the data file is, so that a FIFO (which a plain open would
+    // wait on for a writer), a device or a directory is refused at once.
+    bool notRegular = false;
+    int fd = havrel::openRegularFile(path.c_str(), notRegular);
     if (fd < 0) {
-        problem = std::strerror(errno);
+        problem = notRegular && errno != EISDIR ? "not a regular file" : std::strerror(errno);
         return false;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        problem = "not a regular file";
+    if (::fstat(fd, &info) != 0) {
+        problem = std::strerror(errno);
         ::close(fd);
         return false;
     }

@@ -34,9 +34,18 @@ inline constexpr std::int32_t GridColumns = 360 * Microdegrees / CellMicrodegree
 inline constexpr double UnitScale = 67108864.0;  // 2^26
 
 inline constexpr std::uint32_t MaxRecords = 100'000;  // there are no more ZIP codes
+inline constexpr std::uint32_t MaxZip = 99'999;
 inline constexpr std::uint32_t MaxCounties = 65'535;
 inline constexpr std::uint32_t MaxCountyBytes = 100;
 inline constexpr std::uint16_t HasCoordinates = 1;
+
+// The longest file the format allows: every count at its highest, the county
+// names at their longest, and a cell for every point (there can be no more
+// cells than points). keru reads no longer file as a keru.geo.
+inline constexpr std::size_t MaxGeoFileBytes =
+    HeaderBytes + std::size_t{MaxRecords} * RecordBytes + (std::size_t{MaxCounties} + 1) * 4 +
+    (std::size_t{MaxCounties} * MaxCountyBytes + 3) / 4 * 4 + std::size_t{MaxRecords} * (CellBytes + PointBytes);
+static_assert(MaxGeoFileBytes == 10'815'708);
 
 inline constexpr double EarthRadiusMiles = 3958.7613;  // mean radius, 6371.0088 km
 inline constexpr double EarthRadiusKm = 6371.0088;
@@ -48,6 +57,27 @@ struct Vector {
 
 // Where a point is: microdegrees, latitude -90..90, longitude -180..180.
 Vector unitVector(std::int32_t latitude, std::int32_t longitude);
+
+// How far the squared length of a valid record's vector may be from that of
+// a unit vector, UnitScale^2. Each component is within 2 of its exact value
+// rounded (as check allows), so within 5/2 of the exact value: v = S u + e,
+// |e_i| <= 5/2, and |v|^2 - S^2 = 2 S (u . e) + |e|^2, where |u . e| is at
+// most 5/2 (|u_x| + |u_y| + |u_z|) <= 5/2 sqrt 3 and |e|^2 at most 3 (5/2)^2.
+// A damaged component is caught by this when it moves the point more than a
+// few units along its own axis, or about 24,000 units (2 km) where the
+// component is near 0; smaller faults only check finds.
+inline constexpr std::uint64_t UnitSquared = std::uint64_t{1} << 52;  // UnitScale^2
+inline constexpr std::uint64_t MostLengthError =
+    static_cast<std::uint64_t>(5 * std::numbers::sqrt3 * UnitScale + 3 * 2.5 * 2.5) + 1;
+static_assert(UnitScale * UnitScale == static_cast<double>(UnitSquared));
+
+// Whether a vector is of unit length, to within MostLengthError. Squares of
+// 32-bit components are below 2^62, so their sum fits 64 bits unsigned.
+inline bool unitLength(const Vector& v) {
+    auto square = [](std::int32_t c) { return static_cast<std::uint64_t>(std::int64_t{c} * c); };
+    std::uint64_t length = square(v.x) + square(v.y) + square(v.z);
+    return length - (UnitSquared - MostLengthError) <= 2 * MostLengthError;
+}
 
 // The squared chord between two points, in the vectors' units: exact, since
 // three squares of differences up to 2^27 fit 64 bits. Distances compare as
@@ -140,8 +170,26 @@ struct File {
     // The county name of a record, UTF-8; empty for none. Marks the file
     // damaged and gives empty when the record names no valid county.
     std::string_view county(const Record& record) const;
-    // The record of a ZIP code, by binary search; false if there is none.
-    bool find(std::uint32_t zip, Record& found) const;
+    // Whether record i, read as r, may give an answer: a ZIP code, above the
+    // one before it and below the one after (the order find relies on), and,
+    // with coordinates, a vector of unit length (unitLength). Cheap enough for
+    // every record a query answers from; a fault that leaves all this true
+    // (a ZIP code changed to another between its neighbours, a low bit of a
+    // component) only check finds. A fault in either neighbour fails it too,
+    // as which of the two is wrong cannot be told.
+    bool sound(std::uint32_t i, const Record& r) const {
+        const std::uint8_t* at = base + recordsAt + std::size_t{i} * RecordBytes;
+        bool ordered = (i == 0 || word(at - RecordBytes) < r.zip) && (i + 1 >= records || r.zip < word(at + RecordBytes));
+        return r.zip <= MaxZip && ordered && (!r.located() || unitLength(r.at));
+    }
+    // The record of a ZIP code, by binary search; false if there is none, or
+    // if the record, or for a miss either record the search ended between,
+    // is not sound, which marks the file damaged and sets hurt.
+    bool find(std::uint32_t zip, Record& found, bool& hurt) const;
+    bool find(std::uint32_t zip, Record& found) const {
+        bool hurt = false;
+        return find(zip, found, hurt);
+    }
     std::uint32_t cellKeyAt(std::uint32_t c) const { return word(base + cellsAt + c * CellBytes); }
     // The first point of cell c; the point count for c == cells.
     std::uint32_t cellFirst(std::uint32_t c) const {

@@ -81,21 +81,61 @@ std::size_t pairTableBytes(const File& file) {
     return PairTableZips * sizeof(std::uint16_t) + (std::size_t{file.records} + 1) * sizeof(Vector) + 4;
 }
 
+// A sound record's ZIP code is an index of the table, and its vector, of
+// unit length, has every component within MostComponent of 0.
+static_assert(MaxZip < PairTableZips);
+static_assert(static_cast<double>(MostComponent) * MostComponent > static_cast<double>(UnitSquared + MostLengthError));
+
 bool fillPairTable(const File& file, void* memory, PairTable& table) {
     if (file.records > PairTableMostEntries) return false;
     auto* index = static_cast<std::uint16_t*>(memory);
     auto* vectors = reinterpret_cast<std::int32_t*>(index + PairTableZips);
-    auto unit = [](std::int32_t c) { return c >= -MostComponent && c <= MostComponent; };
-    std::uint16_t entries = 0;
-    for (std::uint32_t i = 0; i < file.records; ++i) {
-        Record r = file.record(i);
-        if (r.located() && r.zip < PairTableZips && unit(r.at.x) && unit(r.at.y) && unit(r.at.z)) {
-            index[r.zip] = ++entries;
-            std::int32_t* at = vectors + 3 * entries;
+    // Only sound records (File::sound) with coordinates are entered: a pair
+    // with any other ZIP code takes the general way, whose look-up finds the
+    // fault and reports it.
+    //
+    // Every record of a valid file is sound, so the table is first made as
+    // if each is, with the test made on the side: each record's vector is
+    // written as the next entry and its ZIP code's slot of the index given
+    // that entry, a record without coordinates (or with a ZIP code past the
+    // index) writing instead to the first two bytes of entry 0, which is
+    // never read as a vector, and leaving its vector to be written over by
+    // the next. No branch then waits on the test, nor any address: records
+    // without coordinates lie scattered among the rest, and a branch on each
+    // would be a poor guess. Only when some record is not sound is the table
+    // made again, that record left out.
+    // The test is File::sound's, in one pass: the ZIP code before is the one
+    // of the step before (none for the first), and after the last comes one
+    // past every valid one. The slot is chosen by a mask, which the compiler
+    // keeps as arithmetic where it would make a choice of two values a
+    // branch again.
+    const std::uint32_t records = file.records;
+    const std::uint8_t* const first = file.base + file.recordsAt;
+    auto fill = [&](bool leaveOut) {
+        std::uint32_t entries = 0;
+        std::int64_t before = -1;
+        bool allSound = true;
+        for (std::uint32_t i = 0; i < records; ++i) {
+            Record r = file.record(i);
+            std::uint32_t after = i + 1 < records ? File::word(first + (std::size_t{i} + 1) * RecordBytes) : MaxZip + 1;
+            bool sound = (before < std::int64_t{r.zip}) & (r.zip < after) & (r.zip <= MaxZip) & unitLength(r.at);
+            before = r.zip;
+            allSound &= sound | !r.located();
+            bool entered = r.located() & (r.zip <= MaxZip) & (sound | !leaveOut);
+            std::int32_t* at = vectors + 3 * (entries + 1);
             at[0] = r.at.x;
             at[1] = r.at.y;
             at[2] = r.at.z;
+            std::uint32_t mask = 0u - static_cast<std::uint32_t>(entered);
+            index[(r.zip & mask) | (static_cast<std::uint32_t>(PairTableZips) & ~mask)] =
+                static_cast<std::uint16_t>(entries + 1);
+            entries += static_cast<std::uint32_t>(entered);
         }
+        return allSound;
+    };
+    if (!fill(false)) {
+        std::memset(memory, 0, pairTableBytes(file));
+        fill(true);
     }
     table = {index, vectors};
     return true;

@@ -128,7 +128,8 @@ void sortKeys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& spar
     }
 }
 
-// The record at point p, or false (marking the file damaged) if it names none.
+// The record at point p, or false (marking the file damaged) if it names
+// none, or one that is not sound or has no coordinates.
 bool pointRecord(const File& file, std::uint32_t p, Record& record) {
     std::uint32_t index = file.pointAt(p);
     if (index >= file.records) {
@@ -136,6 +137,10 @@ bool pointRecord(const File& file, std::uint32_t p, Record& record) {
         return false;
     }
     record = file.record(index);
+    if (!record.located() || !file.sound(index, record)) {
+        file.damaged = true;
+        return false;
+    }
     return true;
 }
 

@@ -346,7 +346,7 @@ bool loadValid(const std::vector<std::string>& args, std::string& path, std::str
     path = parsed.operands[0];
     status = Failure;
     std::string problem;
-    if (!keru::readDataFile(path, bytes, problem)) {
+    if (!keru::readDataOrGeoFile(path, bytes, problem)) {
         failure(problem);
         return false;
     }

@@ -244,12 +244,13 @@ void putLine(Output& out, const std::string& row) {
 struct LongRecord {
     geo::Record record{};
     bool held = false;  // the file has the ZIP code
+    bool hurt = false;  // a damaged record: empty fields, and the run ends saying the file is damaged
     bool located() const { return held && record.located(); }
 };
 
 LongRecord longRecordOf(std::int32_t zip) {
     LongRecord found;
-    found.held = zip >= 0 && longFile->find(static_cast<std::uint32_t>(zip), found.record);
+    found.held = zip >= 0 && longFile->find(static_cast<std::uint32_t>(zip), found.record, found.hurt);
     return found;
 }
 
@@ -281,7 +282,7 @@ void putLongFields(Output& out, const LongRecord& found) {
 // (2>&1, or one terminal): where keru.geo has no coordinates or no record
 // for the ZIP code. ZIP codes are our own digits, safe to repeat there.
 void sayWhatLongLacks(std::int32_t zip, const LongRecord& found) {
-    if (found.located()) return;
+    if (found.located() || found.hurt) return;
     Output& err = standardError();
     put(err, "keru: ");
     putZipDigits(err, zip);
