@@ -129,8 +129,9 @@ void sortKeys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& spar
 }
 
 // The record at point p, or false (marking the file damaged) if it names
-// none, or one that is not sound or has no coordinates.
-bool pointRecord(const File& file, std::uint32_t p, Record& record) {
+// none, or one that is not sound or has no coordinates. Inline: near and
+// nearest read it for every point of a cap.
+[[gnu::always_inline]] inline bool pointRecord(const File& file, std::uint32_t p, Record& record) {
     std::uint32_t index = file.pointAt(p);
     if (index >= file.records) {
         file.damaged = true;
