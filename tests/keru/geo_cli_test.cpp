@@ -469,6 +469,10 @@ TEST_F(GeoCli, ARecordDamagedWhereItIsReadGivesNoAnswerAndSaysTheFileIsDamaged) 
         {{"near", "--geo", "vector.geo", "90211", "5"}, "", "", vectorDamaged},
         {{"near", "--geo", "vector.geo", "90210", "5"}, "", "90210,0.00\n", vectorDamaged},
         {{"nearest", "--geo", "vector.geo", "34.0652,-118.383"}, "", "90210,2.18\n", vectorDamaged},
+        // A batch tests every record once first; a file with a damaged one
+        // is then tested point by point, as a single query is.
+        {{"near", "--geo", "vector.geo", "-"}, "90210 5\n", "90210,0.00\n\n", vectorDamaged},
+        {{"nearest", "--geo", "vector.geo", "-"}, "34.0652,-118.383\n", "90210,2.18\n", vectorDamaged},
     };
     for (const Case& c : cases) {
         test::Run run = runKeru(c.args, dir, c.input);

@@ -651,6 +651,7 @@ int runNear(const std::vector<std::string>& args) {
     bool allFound;
     if (batch) {
         output.startBatch();
+        file.checkEveryRecord();  // once, rather than at every point of every query
         allFound = forEachInputLine([&] { output.writeAll(); }, [&](std::string_view line) {
             std::size_t split = line.size();
             while (split > 0 && line[split - 1] != ' ' && line[split - 1] != '\t') --split;
@@ -696,7 +697,10 @@ int runNearest(const std::vector<std::string>& args) {
         return true;
     };
     bool batch = options.operands[0] == "-";
-    if (batch) output.startBatch();
+    if (batch) {
+        output.startBatch();
+        file.checkEveryRecord();  // once, rather than at every point of every query
+    }
     bool allFound = batch ? forEachInputLine([&] { output.writeAll(); }, query) : query(options.operands[0]);
     int result = finish(file, geoName(options), allFound, output);
     closeFile(file);

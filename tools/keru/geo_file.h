@@ -161,6 +161,9 @@ struct File {
     std::uint32_t records = 0, counties = 0, countyBytes = 0, cells = 0, points = 0;
     std::size_t recordsAt = 0, countyOffsetsAt = 0, countyTextAt = 0, cellsAt = 0, pointsAt = 0;
     mutable bool damaged = false;
+    // Set by checkEveryRecord when every record is sound: the queries of a
+    // batch then need not test each record they read again.
+    bool everyRecordSound = false;
 
     Record record(std::uint32_t i) const {  // i < records
         const std::uint8_t* at = base + recordsAt + i * RecordBytes;
@@ -181,6 +184,14 @@ struct File {
         const std::uint8_t* at = base + recordsAt + std::size_t{i} * RecordBytes;
         bool ordered = (i == 0 || word(at - RecordBytes) < r.zip) && (i + 1 >= records || r.zip < word(at + RecordBytes));
         return r.zip <= MaxZip && ordered && (!r.located() || unitLength(r.at));
+    }
+    // Tests every record once, for a batch of many queries, and notes when
+    // all are sound; a damaged one is left for the queries to find where
+    // they read it.
+    void checkEveryRecord() {
+        bool all = true;
+        for (std::uint32_t i = 0; i < records; ++i) all &= sound(i, record(i));
+        everyRecordSound = all;
     }
     // The record of a ZIP code, by binary search; false if there is none, or
     // if the record, or for a miss either record the search ended between,

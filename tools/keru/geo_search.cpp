@@ -129,8 +129,9 @@ void sortKeys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& spar
 }
 
 // The record at point p, or false (marking the file damaged) if it names
-// none, or one that is not sound or has no coordinates. Inline: near and
-// nearest read it for every point of a cap.
+// none, or one that is not sound (unless every record is known to be) or
+// has no coordinates. Inline: near and nearest read it for every point of
+// a cap.
 [[gnu::always_inline]] inline bool pointRecord(const File& file, std::uint32_t p, Record& record) {
     std::uint32_t index = file.pointAt(p);
     if (index >= file.records) {
@@ -138,7 +139,7 @@ void sortKeys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& spar
         return false;
     }
     record = file.record(index);
-    if (!record.located() || !file.sound(index, record)) {
+    if (!record.located() || (!file.everyRecordSound && !file.sound(index, record))) {
         file.damaged = true;
         return false;
     }
