@@ -441,18 +441,21 @@ TEST_F(GeoCli, ARecordDamagedWhereItIsReadGivesNoAnswerAndSaysTheFileIsDamaged) 
     ASSERT_EQ(static_cast<unsigned char>(bytes[record90210]) | static_cast<unsigned char>(bytes[record90210 + 1]) << 8 |
                   static_cast<unsigned char>(bytes[record90210 + 2]) << 16,
               90210);
-    std::string badZip = bytes, badVector = bytes;
+    std::string badZip = bytes, badVector = bytes, badLatitude = bytes;
     badZip[record90210 + 2] = 0x03;  // 0x0360A2 = 221346
     badVector[record90211 + 12 + 3] ^= 0x20;  // bit 29 of x
+    badLatitude[record90210 + 4 + 2] ^= 0x40;  // 4.19 degrees off: other grid cells, the vector as it was
     havrel::fixture::writeFile(dir + "/zip.geo", badZip);
     havrel::fixture::writeFile(dir + "/vector.geo", badVector);
-    for (const char* geo : {"zip.geo", "vector.geo"}) {
+    havrel::fixture::writeFile(dir + "/latitude.geo", badLatitude);
+    for (const char* geo : {"zip.geo", "vector.geo", "latitude.geo"}) {
         test::Run check = runKeru({"check", geo}, dir);
         EXPECT_EQ(check.status, 1) << geo;
         EXPECT_NE(check.err.find(std::string(geo) + ": record "), std::string::npos) << check.err;
     }
     const std::string zipDamaged = "keru: zip.geo is damaged; keru check zip.geo says where\n";
     const std::string vectorDamaged = "keru: vector.geo is damaged; keru check vector.geo says where\n";
+    const std::string latitudeDamaged = "keru: latitude.geo is damaged; keru check latitude.geo says where\n";
     struct Case {
         std::vector<std::string> args;
         std::string input, out, err;
@@ -469,6 +472,8 @@ TEST_F(GeoCli, ARecordDamagedWhereItIsReadGivesNoAnswerAndSaysTheFileIsDamaged) 
         {{"near", "--geo", "vector.geo", "90211", "5"}, "", "", vectorDamaged},
         {{"near", "--geo", "vector.geo", "90210", "5"}, "", "90210,0.00\n", vectorDamaged},
         {{"nearest", "--geo", "vector.geo", "34.0652,-118.383"}, "", "90210,2.18\n", vectorDamaged},
+        // A centre whose latitude disagrees with its vector would search the wrong cells.
+        {{"near", "--geo", "latitude.geo", "90210", "5"}, "", "", latitudeDamaged},
         // A batch tests every record once first; a file with a damaged one
         // is then tested point by point, as a single query is.
         {{"near", "--geo", "vector.geo", "-"}, "90210 5\n", "90210,0.00\n\n", vectorDamaged},

@@ -586,6 +586,14 @@ bool parseCentre(const File& file, std::string_view text, Centre& centre) {
     if (isZip(text)) {
         Record record;
         if (!locatedZip(file, text, record)) return false;
+        // The centre's latitude and longitude choose the grid cells read,
+        // and its vector the distances: a record whose two disagree (as
+        // check tells them) is damaged, and a search from it would read the
+        // wrong cells. One conversion a query.
+        if (!coordinatesInRange(record) || !vectorMatchesCoordinates(record)) {
+            file.damaged = true;
+            return false;
+        }
         centre = {record.latitude, record.longitude, record.at};
         return true;
     }

@@ -45,6 +45,16 @@ Vector unitVector(std::int32_t latitude, std::int32_t longitude) {
             scaled(std::sin(phi))};
 }
 
+bool coordinatesInRange(const Record& r) {
+    return r.latitude >= -90 * Microdegrees && r.latitude <= 90 * Microdegrees && r.longitude >= -180 * Microdegrees &&
+           r.longitude <= 180 * Microdegrees;
+}
+
+bool vectorMatchesCoordinates(const Record& r) {
+    Vector v = unitVector(r.latitude, r.longitude);
+    return std::abs(v.x - r.at.x) <= 2 && std::abs(v.y - r.at.y) <= 2 && std::abs(v.z - r.at.z) <= 2;
+}
+
 std::uint32_t cellKey(std::int32_t latitude, std::int32_t longitude) {
     std::int32_t row = std::min((latitude + 90 * Microdegrees) / CellMicrodegrees, GridRows - 1);
     std::int32_t column = (longitude + 180 * Microdegrees) / CellMicrodegrees % GridColumns;
@@ -278,14 +288,11 @@ std::vector<std::string> checkGeoFile(const std::string& bytes) {
             continue;
         }
         ++located;
-        if (r.latitude < -90 * Microdegrees || r.latitude > 90 * Microdegrees || r.longitude < -180 * Microdegrees ||
-            r.longitude > 180 * Microdegrees) {
+        if (!coordinatesInRange(r)) {
             fault(name + ": latitude or longitude out of range");
             continue;
         }
-        Vector v = unitVector(r.latitude, r.longitude);
-        if (std::abs(v.x - r.at.x) > 2 || std::abs(v.y - r.at.y) > 2 || std::abs(v.z - r.at.z) > 2)
-            fault(name + ": its vector is not that of its coordinates");
+        if (!vectorMatchesCoordinates(r)) fault(name + ": its vector is not that of its coordinates");
     }
 
     std::uint32_t previous = 0;

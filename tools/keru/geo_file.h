@@ -151,6 +151,12 @@ struct Record {
     bool located() const { return (flags & HasCoordinates) != 0; }
 };
 
+// Whether a record's latitude and longitude are in range, and whether its
+// vector is that of them, to the 2 units a component may be off its rounded
+// value. What check asks of every located record, and a query of its centre.
+bool coordinatesInRange(const Record& r);
+bool vectorMatchesCoordinates(const Record& r);  // r's coordinates in range
+
 // A keru.geo file mapped for reading. open checks the header, the length and
 // the grid's cell table (O(cells)); everything else is checked where it is
 // read, and a fault found there marks the file damaged rather than giving a
