@@ -39,7 +39,11 @@ bool readAll(int fd, std::int64_t limit, std::string& bytes, bool& tooBig) {
 
 }  // namespace
 
-int openDataFile(const std::string& path, std::int64_t& length, std::string& problem) {
+namespace {
+
+// Opens path as the data file is opened (a FIFO, device or directory refused
+// at once) and gives the descriptor and its length, or -1 with the reason.
+int openRegular(const std::string& path, std::int64_t& length, std::string& problem) {
     bool notRegular = false;
     int fd = havrel::openRegularFile(path.c_str(), notRegular);
     if (fd < 0) {
@@ -52,73 +56,72 @@ int openDataFile(const std::string& path, std::int64_t& length, std::string& pro
         ::close(fd);
         return -1;
     }
-    if (info.st_size > MaxDataFileBytes) {
+    length = info.st_size;
+    return fd;
+}
+
+// Reads fd (of length bytes, then closed) whole into bytes, refusing more
+// than limit bytes as longer than what; the bound holds even for a file that
+// grows while it is read.
+bool readBounded(int fd, const std::string& path, std::int64_t length, std::int64_t limit, const char* what,
+                 std::string& bytes, std::string& problem) {
+    bool tooBig = length > limit, read = false;
+    int error = 0;
+    if (!tooBig) {
+        bytes.reserve(static_cast<std::size_t>(length));
+        read = readAll(fd, limit, bytes, tooBig);
+        error = errno;
+    }
+    ::close(fd);
+    if (tooBig) problem = tooLong(path, what, limit);
+    else if (!read) problem = "cannot read " + echoed(path) + ": " + std::strerror(error);
+    return read;
+}
+
+}  // namespace
+
+int openDataFile(const std::string& path, std::int64_t& length, std::string& problem) {
+    int fd = openRegular(path, length, problem);
+    if (fd >= 0 && length > MaxDataFileBytes) {
         problem = tooLong(path, "any data file", MaxDataFileBytes);
         ::close(fd);
         return -1;
     }
-    length = info.st_size;
     return fd;
 }
 
 bool readDataFile(const std::string& path, std::string& bytes, std::string& problem) {
     std::int64_t length = 0;
-    int fd = openDataFile(path, length, problem);
-    if (fd < 0) return false;
-    bytes.reserve(static_cast<std::size_t>(length));
-    bool tooBig = false;
-    // The bound holds even for a file that grows while it is read.
-    bool read = readAll(fd, MaxDataFileBytes, bytes, tooBig);
-    int error = errno;
-    ::close(fd);
-    if (tooBig) problem = tooLong(path, "any data file", MaxDataFileBytes);
-    else if (!read) problem = "cannot read " + echoed(path) + ": " + std::strerror(error);
-    return read;
+    int fd = openRegular(path, length, problem);
+    return fd >= 0 && readBounded(fd, path, length, MaxDataFileBytes, "any data file", bytes, problem);
 }
 
 bool readDataOrGeoFile(const std::string& path, std::string& bytes, std::string& problem) {
-    bool notRegular = false;
-    int fd = havrel::openRegularFile(path.c_str(), notRegular);
-    if (fd < 0) {
-        problem = echoed(path) + ": " + (notRegular && errno != EISDIR ? "not a regular file" : std::strerror(errno));
-        return false;
-    }
-    struct stat info {};
+    std::int64_t length = 0;
+    int fd = openRegular(path, length, problem);
+    if (fd < 0) return false;
+    // Its first bytes say which bound is its own.
     char head[sizeof geo::Magic];
-    ssize_t got = -1;
-    if (::fstat(fd, &info) == 0) {
-        do {
-            got = ::pread(fd, head, sizeof head, 0);
-        } while (got < 0 && errno == EINTR);
-    }
+    ssize_t got;
+    do {
+        got = ::pread(fd, head, sizeof head, 0);
+    } while (got < 0 && errno == EINTR);
     if (got < 0) {
         problem = "cannot read " + echoed(path) + ": " + std::strerror(errno);
         ::close(fd);
         return false;
     }
-    bool geoFile = geo::looksLikeGeoFile({head, static_cast<std::size_t>(got)});
-    auto limitFor = [](bool geo) { return geo ? static_cast<std::int64_t>(geo::MaxGeoFileBytes) : MaxDataFileBytes; };
-    auto tooLongFor = [&](bool geo) { return tooLong(path, geo ? "any keru.geo file" : "any data file", limitFor(geo)); };
-    if (info.st_size > limitFor(geoFile)) {
-        problem = tooLongFor(geoFile);
-        ::close(fd);
+    if (!geo::looksLikeGeoFile({head, static_cast<std::size_t>(got)}))
+        return readBounded(fd, path, length, MaxDataFileBytes, "any data file", bytes, problem);
+    if (!readBounded(fd, path, length, static_cast<std::int64_t>(geo::MaxGeoFileBytes), "any keru.geo file", bytes,
+                     problem))
+        return false;
+    // One that changed while it was read keeps the bound of what it now is.
+    if (!geo::looksLikeGeoFile(bytes) && static_cast<std::int64_t>(bytes.size()) > MaxDataFileBytes) {
+        problem = tooLong(path, "any data file", MaxDataFileBytes);
         return false;
     }
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-    bool tooBig = false;
-    // The bound holds even for a file that grows, or changes kind, while it
-    // is read.
-    bool read = readAll(fd, limitFor(geoFile), bytes, tooBig);
-    int error = errno;
-    ::close(fd);
-    if (read && !geo::looksLikeGeoFile(bytes) && static_cast<std::int64_t>(bytes.size()) > MaxDataFileBytes) {
-        read = false;
-        tooBig = true;
-        geoFile = false;
-    }
-    if (tooBig) problem = tooLongFor(geoFile);
-    else if (!read) problem = "cannot read " + echoed(path) + ": " + std::strerror(error);
-    return read;
+    return true;
 }
 
 bool readZipListFile(const std::string& path, std::string& bytes, std::string& problem) {
