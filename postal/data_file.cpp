@@ -15,6 +15,13 @@ DataFileOpen refuse() {
     return DataFileOpen::Refused;
 }
 
+// The same file with the same bytes as far as fstat can tell: only its change
+// time moved, as a chmod, a chown or a new hard link moves it.
+bool onlyChangeTimeMoved(const FileIdentity& now, const FileIdentity& held) {
+    return now.device == held.device && now.inode == held.inode && now.length == held.length &&
+           now.modifiedSeconds == held.modifiedSeconds && now.modifiedNanoseconds == held.modifiedNanoseconds;
+}
+
 }  // namespace
 
 void rememberDataFile() {
@@ -34,6 +41,13 @@ DataFileOpen openDataFile() {
     DataShape shape;
     DataFault fault;
     if (!readDataShape(handleReader(state.dataFileHandle), now.length, shape, fault)) return refuse();
+    // Its counts are read all the same; when they are the ones held, the
+    // browse position still names the record it named.
+    if (onlyChangeTimeMoved(now, state.dataFileIdentity) && shape.zipRecordCount == state.zipRecordCount &&
+        shape.cityRecordCount == state.cityRecordCount) {
+        state.dataFileIdentity = now;
+        return DataFileOpen::Same;
+    }
     state.zipRecordCount = shape.zipRecordCount;
     state.cityRecordCount = shape.cityRecordCount;
     state.dataFileIdentity = now;

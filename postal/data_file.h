@@ -14,7 +14,9 @@
 namespace havrel {
 
 enum class DataFileOpen {
-    Same,     // the file the counts are from; open in state.dataFileHandle
+    Same,     // the file the counts are from, or the same file whose change
+              // time alone moved (a chmod) with the same counts, its new
+              // identity taken up; open in state.dataFileHandle
     TakenUp,  // another file, or this one changed, with sound counts: they,
               // and its identity, are now the form's; the browse position is
               // back to 0 as at start-up; open in state.dataFileHandle

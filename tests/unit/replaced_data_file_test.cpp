@@ -82,6 +82,25 @@ void rewriteInPlace(const std::string& path, const std::string& bytes) {
     ASSERT_EQ(after.st_ino, before.st_ino);
 }
 
+// A chmod of the file, repeated until its change time is seen to move (the
+// file system's clock may not have ticked since the file was written); the
+// bytes and the modification time stay as they were.
+void changeModeOnly(const std::string& path) {
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        ASSERT_EQ(::chmod(path.c_str(), attempt % 2 ? 0644 : 0600), 0);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
+            ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+            return;
+        }
+        ::usleep(5000);
+    }
+    FAIL() << "the change time of " << path << " never moved";
+}
+
 class ReplacedDataFile : public harness::FormOnFile {
 protected:
     void start() {
@@ -219,6 +238,29 @@ TEST_F(ReplacedDataFile, ABrowseStepOnANewFileStartsAtItsFirstCity) {
     harness::pressExtended(console::scan::PageDown);
     expectMessage(FileErrorMessage);
     EXPECT_EQ(state.currentCityIndex, 3);
+}
+
+TEST_F(ReplacedDataFile, AChangeOfModeLeavesTheBrowsePositionWhereItWas) {
+    start();
+    changeModeOnly(path);
+    harness::pressExtended(console::scan::PageDown);
+    EXPECT_EQ(state.currentCityIndex, 3);
+    expectCity("01001", "AGAWAM", "MA");
+
+    type("10001");
+    ASSERT_EQ(state.currentCityIndex, 5);
+    changeModeOnly(path);
+    harness::pressExtended(console::scan::PageUp);
+    EXPECT_EQ(state.currentCityIndex, 4);
+    expectCity("00501", "HOLTSVILLE", "NY");
+
+    // A zip code not found after it leaves Next to go on from the city shown.
+    start();
+    changeModeOnly(path);
+    type("00000");
+    harness::pressExtended(console::scan::PageDown);
+    EXPECT_EQ(state.currentCityIndex, 3);
+    expectCity("01001", "AGAWAM", "MA");
 }
 
 TEST_F(ReplacedDataFile, TheSameFileIsOpenedAsItIsWithoutReadingItsCounts) {
