@@ -40,9 +40,14 @@ class GivenBack(unittest.TestCase):
             (lambda t: os.kill(t.program_pid(), signal.SIGHUP), signal.SIGHUP),
             (lambda t: os.kill(t.program_pid(), signal.SIGQUIT), signal.SIGQUIT),
             (lambda t: t.keys("C-c"), signal.SIGINT),
+            # Less common senders: a script's kill -USR1, alarm(), ulimit -t.
+            (lambda t: os.kill(t.program_pid(), signal.SIGUSR1), signal.SIGUSR1),
+            (lambda t: os.kill(t.program_pid(), signal.SIGALRM), signal.SIGALRM),
+            (lambda t: os.kill(t.program_pid(), signal.SIGXCPU), signal.SIGXCPU),
+            (lambda t: os.kill(t.program_pid(), signal.SIGRTMIN + 2), signal.SIGRTMIN + 2),
         ]
         for send, number in cases:
-            with self.subTest(signal=signal.Signals(number).name):
+            with self.subTest(signal=int(number)):
                 t = harness.havrel(self)
                 t.wait_cursor(37, 12)
                 t.wait_for(lambda: t.display("#{mouse_any_flag}") == "1", "mouse reporting")
