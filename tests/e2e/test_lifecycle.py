@@ -40,10 +40,8 @@ class GivenBack(unittest.TestCase):
             (lambda t: os.kill(t.program_pid(), signal.SIGHUP), signal.SIGHUP),
             (lambda t: os.kill(t.program_pid(), signal.SIGQUIT), signal.SIGQUIT),
             (lambda t: t.keys("C-c"), signal.SIGINT),
-            # Less common senders: a script's kill -USR1, alarm(), ulimit -t.
+            # Any other signal that ends it by default (the unit tests list them).
             (lambda t: os.kill(t.program_pid(), signal.SIGUSR1), signal.SIGUSR1),
-            (lambda t: os.kill(t.program_pid(), signal.SIGALRM), signal.SIGALRM),
-            (lambda t: os.kill(t.program_pid(), signal.SIGXCPU), signal.SIGXCPU),
             (lambda t: os.kill(t.program_pid(), signal.SIGRTMIN + 2), signal.SIGRTMIN + 2),
         ]
         for send, number in cases:
