@@ -47,10 +47,15 @@ constexpr int EndingSignals[] = {
 #endif
 };
 
+// Every signal is held while the terminal is given back, which can take as
+// long as the terminal takes to answer (see discardMouseReports): a second
+// Ctrl+C meanwhile, or a SIGTERM after the SIGHUP of a closing window, would
+// otherwise end the process half way, the terminal still in the form's modes.
 void giveBackAndReraise(int signalNumber) {
     if (giveBackBeforeEnding) giveBackBeforeEnding();
-    // SA_RESETHAND has put the default action back; SA_NODEFER lets the
-    // signal through at once.
+    // SA_RESETHAND has put the default action back: the signal raised again
+    // waits for the handler's return, which lets it through and so ends the
+    // process by it.
     std::raise(signalNumber);
 }
 
@@ -124,8 +129,8 @@ void giveBackOn(int signalNumber) {
     if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) return;
     struct sigaction action {};
     action.sa_handler = giveBackAndReraise;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigfillset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
     sigaction(signalNumber, &action, nullptr);
 }
 
