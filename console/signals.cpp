@@ -32,12 +32,30 @@ void chainedHandler(int signalNumber) {
 
 void (*giveBackBeforeEnding)() = nullptr;
 
-constexpr int EndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default action ends the process, not only the usual
+// ones: a kill -USR1 from a script, alarm(), ulimit -t or a real-time
+// signal ends it just as surely, and without these the terminal was left
+// in the form's modes.
+constexpr int EndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGABRT,   SIGSEGV, SIGBUS,  SIGFPE, SIGILL, SIGTRAP, SIGSYS,
+    SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
+// Every signal is held while the terminal is given back, which can take as
+// long as the terminal takes to answer (see discardMouseReports): a second
+// Ctrl+C meanwhile, or a SIGTERM after the SIGHUP of a closing window, would
+// otherwise end the process half way, the terminal still in the form's modes.
 void giveBackAndReraise(int signalNumber) {
     if (giveBackBeforeEnding) giveBackBeforeEnding();
-    // SA_RESETHAND has put the default action back; SA_NODEFER lets the
-    // signal through at once.
+    // SA_RESETHAND has put the default action back: the signal raised again
+    // waits for the handler's return, which lets it through and so ends the
+    // process by it.
     std::raise(signalNumber);
 }
 
@@ -102,18 +120,27 @@ void watch(int signalNumber, void (*handler)(int)) {
     sigaction(signalNumber, &action, nullptr);
 }
 
+namespace {
+void giveBackOn(int signalNumber) {
+    struct sigaction current {};
+    if (sigaction(signalNumber, nullptr, &current) != 0) return;
+    // Ignored (SIGHUP under nohup) stays ignored; a handler set before
+    // main (a sanitizer's, a profiler's SIGPROF) stays that handler.
+    if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) return;
+    struct sigaction action {};
+    action.sa_handler = giveBackAndReraise;
+    sigfillset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signalNumber, &action, nullptr);
+}
+
+}  // namespace
+
 void installEndingHandlers(void (*giveBack)()) {
     giveBackBeforeEnding = giveBack;
-    for (int signalNumber : EndingSignals) {
-        struct sigaction current {};
-        sigaction(signalNumber, nullptr, &current);
-        if (current.sa_handler == SIG_IGN) continue;  // e.g. SIGHUP under nohup
-        struct sigaction action {};
-        action.sa_handler = giveBackAndReraise;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND | SA_NODEFER;
-        sigaction(signalNumber, &action, nullptr);
-    }
+    for (int signalNumber : EndingSignals) giveBackOn(signalNumber);
+    // The real-time signals, whose numbers the C library decides at run time.
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) giveBackOn(signalNumber);
 }
 
 }  // namespace havrel::console::signals

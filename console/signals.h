@@ -22,10 +22,12 @@ void chain(int signalNumber, void (*before)(int), void (*after)(int));
 // default action is to be kept as well: continuing after a stop.
 void watch(int signalNumber, void (*handler)(int));
 
-// For the signals that end the process (hang-up, interrupt, quit,
-// termination and the faults): give the terminal back, then end by the
-// signal's default action, so that the exit status names it. A signal the
-// user ignores (nohup) stays ignored.
+// For every signal that ends the process by default (hang-up, interrupt,
+// quit, termination, the faults, the timers, the user and real-time
+// signals): give the terminal back, then end by the signal's default
+// action, so that the exit status names it. Only signals still at their
+// default are taken: one the user ignores (nohup) stays ignored, and a
+// handler set up before main stays.
 void installEndingHandlers(void (*giveBack)());
 
 }  // namespace havrel::console::signals

@@ -1,13 +1,11 @@
 #include "console/curses/frame_writer.h"
 
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
 #include "console/curses/curses_wide.h"
+#include "console/curses/terminal_output.h"
 #include <term.h>
 
 namespace havrel::console::frames {
@@ -19,13 +17,7 @@ std::array<char, 32768> frame{};
 std::size_t used = 0;
 
 void flush() {
-    std::size_t sent = 0;
-    while (sent < used) {
-        ssize_t n = ::write(STDOUT_FILENO, frame.data() + sent, used - sent);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // the terminal has gone: nothing more can show
-        sent += static_cast<std::size_t>(n);
-    }
+    writeToTerminal(frame.data(), used);
     used = 0;
 }
 

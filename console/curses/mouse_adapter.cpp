@@ -12,6 +12,7 @@
 #include "console/curses/attributes_answer.h"
 #include "console/curses/curses_wide.h"
 #include "console/curses/key_reader.h"
+#include "console/curses/terminal_output.h"
 #include "console/keyboard.h"
 #include "console/mouse_events.h"
 #include "console/mouse_reports.h"
@@ -110,15 +111,6 @@ void prepareAttributesRequest() {
     reportsOffAndAskLength += length;
 }
 bool askingForAttributes() { return reportsOffAndAskLength > sizeof ReportsOff - 1; }
-
-void writeAll(const char* bytes, std::size_t length) {
-    while (length > 0) {
-        ssize_t n = ::write(STDOUT_FILENO, bytes, length);
-        if (n <= 0) return;
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
-    }
-}
 
 std::uint16_t reset() {
     mmask_t got = mousemask(WantedEvents, nullptr);
@@ -259,7 +251,7 @@ void setMouseOrigin(int column, int row) { mouse_events::setOrigin(column, row);
 
 bool stopMotionReports() {
     if (!motionReportsOn) return false;
-    writeAll(MotionOff, sizeof MotionOff - 1);
+    writeToTerminal(MotionOff, sizeof MotionOff - 1);
     motionReportsOn = 0;
     return true;
 }
@@ -276,9 +268,9 @@ void discardMouseReports() {
     motionReportsOn = 0;
     bool asking = askingForAttributes();
     if (asking) {
-        writeAll(reportsOffAndAsk, reportsOffAndAskLength);
+        writeToTerminal(reportsOffAndAsk, reportsOffAndAskLength);
     } else {
-        writeAll(ReportsOff, sizeof ReportsOff - 1);
+        writeToTerminal(ReportsOff, sizeof ReportsOff - 1);
     }
     // Whatever comes now was on its way before the terminal read the line
     // above: mouse reports, or keys typed in the same instant, which would
@@ -305,7 +297,7 @@ void discardMouseReports() {
 
 void startMotionReports() {
     if (motionReportsOn) return;
-    writeAll(MotionOn, sizeof MotionOn - 1);
+    writeToTerminal(MotionOn, sizeof MotionOn - 1);
     motionReportsOn = 1;
     reportingStarted = 1;
 }

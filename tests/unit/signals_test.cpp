@@ -63,7 +63,8 @@ void giveBack() {
 }
 
 TEST(Signals, AnEndingSignalGivesBackThenEndsByThatSignal) {
-    for (int number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    for (int number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGPIPE, SIGIO,
+                       SIGRTMIN, SIGRTMAX}) {
         int ends[2];
         ASSERT_EQ(::pipe(ends), 0);
         pid_t child = ::fork();
@@ -86,19 +87,28 @@ TEST(Signals, AnEndingSignalGivesBackThenEndsByThatSignal) {
     }
 }
 
-TEST(Signals, AnIgnoredHangUpStaysIgnored) {
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGHUP, SIG_IGN);
-        signals::installEndingHandlers(giveBack);
-        std::raise(SIGHUP);
-        ::_exit(7);
+void handledBefore(int) { ::_exit(8); }
+
+TEST(Signals, AnIgnoredHangUpStaysIgnoredAndAHandlerSetBeforeStays) {
+    struct Case {
+        int number;
+        void (*disposition)(int);
+        int status;  // the child's exit status: its own end, or the handler's
+    };
+    for (Case c : {Case{SIGHUP, SIG_IGN, 7}, Case{SIGUSR2, handledBefore, 8}}) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(c.number, c.disposition);
+            signals::installEndingHandlers(giveBack);
+            std::raise(c.number);
+            ::_exit(7);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << c.number;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.number;
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
 }  // namespace
