@@ -54,6 +54,10 @@ void pushKey(std::uint8_t code) {
     if (count == queue.size()) return;
     queue[(head + count) % queue.size()] = code;
     ++count;
+    // New input, whichever check's look at the terminal brought it: the
+    // mouse poll's look reads keys too, and a check that then counted itself
+    // quiet could let the loop sleep with this key unread.
+    inputTaken();
 }
 
 void pushExtendedKey(std::uint8_t scanCode) {

@@ -65,7 +65,7 @@ int keyRoom();      // codes the queue can still take
 // the state is where another turn changes nothing, and the next check may
 // block until the terminal has more.
 inline constexpr int QuietChecks = 4;
-void inputTaken();         // a key read, a mouse change, the pointer moved
+void inputTaken();         // a key queued or read, a mouse change, the pointer moved
 bool quietCheck();         // counts a check that found nothing; true when it may block
 
 }  // namespace havrel::console

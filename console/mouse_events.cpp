@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "console/keyboard.h"
 #include "console/screen.h"
 
 namespace havrel::console::mouse_events {
@@ -53,9 +54,13 @@ void setOrigin(int column, int row) {
 }
 
 void report(int column, int row, int pressed, int released) {
+    const MouseReading before = position;
     position.x = clampTo((column - originColumn) * UnitsPerCell, MaxX);
     position.y = clampTo((row - originRow) * UnitsPerCell, MaxY);
     int buttons = ((latestButtons | pressed) & ~released) & AllButtons;
+    // New input, even when the keyboard's look at the terminal brought it:
+    // the form's loop must not sleep before a read has seen it.
+    if (buttons != latestButtons || position.x != before.x || position.y != before.y) inputTaken();
     if (buttons == latestButtons) return;
     latestButtons = buttons;
     queueChange({static_cast<std::int16_t>(buttons), position.x, position.y});

@@ -232,12 +232,14 @@ TEST_F(ReplacedDataFile, ABrowseStepOnANewFileStartsAtItsFirstCity) {
         EXPECT_EQ(state.currentCityIndex, 2);
         expectCity("90210", "LOS ANGELES", "CA");
     }
-    // A refused file: the error, and the position as it was.
+    // A refused file: the error, and the step taken all the same, as for a
+    // record that cannot be shown (the counts stay those held).
     start();
     replaceByRename(path, "~~~");
     harness::pressExtended(console::scan::PageDown);
     expectMessage(FileErrorMessage);
     EXPECT_EQ(state.currentCityIndex, 3);
+    EXPECT_EQ(state.cityRecordCount, 6);
 }
 
 TEST_F(ReplacedDataFile, AChangeOfModeLeavesTheBrowsePositionWhereItWas) {
