@@ -308,7 +308,10 @@ TEST_F(GeoCli, HostileQueriesAreRefusedWithAReason) {
          "keru: 90210 1.1234567890123456: the radius has more than 15 digits after the point"},
         {{"nearest", "34.000000000000000x,-118"}, "keru: 34.000000000000000x,-118: " + latitude},
         {{"nearest", "34.,-118"}, "keru: 34.,-118: " + latitude},
-        {{"nearest", "34"}, "keru: 34: not a ZIP code or LAT,LON"},
+        // nearest takes a point only: a ZIP code is named as no point, not
+        // as no ZIP code; near takes either.
+        {{"nearest", "34"}, "keru: 34: not LAT,LON"},
+        {{"nearest", "90210"}, "keru: 90210: not LAT,LON"},
         {{"near", "90210", "-5"}, "keru: 90210 -5: " + radius},
         {{"near", "90210", "nan"}, "keru: 90210 nan: " + radius},
         {{"near", "90210", "1e3"}, "keru: 90210 1e3: " + radius},

@@ -316,11 +316,11 @@ std::string radiusProblem(std::string_view text, bool km) {
 }
 
 // LAT,LON: two numbers of degrees, blanks allowed around the comma. Says why
-// not in problem.
-std::optional<Centre> parsePoint(std::string_view text, std::string& problem) {
+// not in problem; orZip where a ZIP code would have done as well (near).
+std::optional<Centre> parsePoint(std::string_view text, std::string& problem, bool orZip) {
     std::size_t comma = text.find(',');
     if (comma == std::string_view::npos) {
-        problem = "not a ZIP code or LAT,LON";
+        problem = orZip ? "not a ZIP code or LAT,LON" : "not LAT,LON";
         return {};
     }
     std::string_view latitudeText = trimmed(text.substr(0, comma)), longitudeText = trimmed(text.substr(comma + 1));
@@ -459,7 +459,7 @@ int checkZipOperand(const char* synopsis, std::string_view text) {
 
 int checkPointOperand(const char* synopsis, std::string_view text, bool orZip) {
     std::string problem;
-    if ((orZip && isZip(text)) || parsePoint(text, problem)) return Success;
+    if ((orZip && isZip(text)) || parsePoint(text, problem, orZip)) return Success;
     return misuse(synopsis, std::string(text) + ": " + problem);
 }
 
@@ -598,7 +598,7 @@ bool parseCentre(const File& file, std::string_view text, Centre& centre) {
         return true;
     }
     std::string problem;
-    std::optional<Centre> point = parsePoint(text, problem);
+    std::optional<Centre> point = parsePoint(text, problem, true);
     if (!point) fail(text, problem);
     if (point) centre = *point;
     return point.has_value();
@@ -690,7 +690,7 @@ int runNearest(const std::vector<std::string>& args) {
     output.json = options.json;
     auto query = [&](std::string_view text) {
         std::string problem;
-        std::optional<Centre> point = parsePoint(text, problem);
+        std::optional<Centre> point = parsePoint(text, problem, false);
         if (!point) {
             fail(text, problem);
             return false;
