@@ -48,7 +48,8 @@ TEST(OutputErrors, EveryCommandFailsWithAWriteErrorWhenStandardOutputIsFullOrClo
         for (const auto& [redirect, why] : {std::pair{">/dev/full", "No space left on device"},
                                             std::pair{">&-", "Bad file descriptor"}}) {
             Shell run = shell("\"$K\" " + command + " " + redirect);
-            EXPECT_EQ(run.status, 1) << command << " " << redirect;
+            // diff's 1 says the lists differ: trouble is 2 there.
+            EXPECT_EQ(run.status, command.rfind("diff", 0) == 0 ? 2 : 1) << command << " " << redirect;
             EXPECT_EQ(run.err, std::string("keru: write error: ") + why + "\n") << command << " " << redirect;
         }
     }
@@ -63,6 +64,28 @@ TEST(OutputErrors, ABatchSaysTheWriteErrorOnce) {
                           command + " >/dev/full");
         EXPECT_EQ(run.status, 1) << command;
         EXPECT_EQ(run.err, "keru: write error: No space left on device\n") << command;
+    }
+}
+
+// An endless input (a producer that never stops) ends the batch once its
+// answers cannot be written, rather than being read for ever; a standard
+// input that cannot be read (a directory) is said and is no success.
+TEST(OutputErrors, ABatchEndsWhenItsOutputFailsOrItsInputCannotBeRead) {
+    for (std::string command : {"zip -f \"$D\" -", "city -f \"$D\" -", "distance -f \"$D\" -",
+                                "near -f \"$D\" -", "nearest -f \"$D\" -"}) {
+        const std::string line = command[0] == 'z'   ? "90210"
+                                 : command[0] == 'c' ? "NY NEW"
+                                 : command[1] == 'i' ? "90210 10001"
+                                 : command == "near -f \"$D\" -" ? "90210 1"
+                                                                 : "34,-118";
+        for (const char* redirect : {">/dev/full", ">&-"}) {
+            Shell run = shell("yes '" + line + "' | timeout 10 \"$K\" " + command + " " + redirect);
+            EXPECT_EQ(run.status, 1) << command << " " << redirect;  // 124 when killed
+            EXPECT_EQ(run.err.substr(0, 18), "keru: write error:") << command << run.err;
+        }
+        Shell directory = shell("\"$K\" " + command + " </");
+        EXPECT_EQ(directory.status, 1) << command;
+        EXPECT_EQ(directory.err, "keru: standard input: Is a directory\n") << command;
     }
 }
 

@@ -238,10 +238,9 @@ bool forEachInputLine(BeforeRead beforeRead, Each each, Bulk bulk = NoBulk) {
     bool allFound = true, skipping = false;
     for (;;) {
         beforeRead();
-        ssize_t n = ::read(STDIN_FILENO, buffer.data() + held, Size - held);
-        if (n < 0 && errno == EINTR) continue;
-        bool end = n <= 0;
-        held += end ? 0 : static_cast<std::size_t>(n);
+        const std::size_t n = keru::readBatchInput(buffer.data() + held, Size - held);
+        bool end = n == 0;
+        held += n;
         std::size_t start = 0;
         for (;;) {
             if (!skipping) start = static_cast<std::size_t>(bulk(buffer.data() + start, buffer.data() + held) - buffer.data());
@@ -256,7 +255,7 @@ bool forEachInputLine(BeforeRead beforeRead, Each each, Bulk bulk = NoBulk) {
             start = stop + 1;
             if (!newline) break;
         }
-        if (end) return allFound;
+        if (end) return allFound && !keru::inputFailed();
         held -= std::min(start, held);
         std::memmove(buffer.data(), buffer.data() + std::min(start, Size), held);
         if (held >= MaxLine) {

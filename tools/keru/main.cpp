@@ -152,7 +152,8 @@ const Command Commands[] = {
      "names compared as a data file stores them. Prints a line for each ZIP code\n"
      "added (in NEW only), removed (in OLD only) or moved to another city or\n"
      "state, in ZIP order, then the counts. Exit status 0 when the lists are the\n"
-     "same, 1 when they differ, 2 when a file cannot be read or is not valid.\n",
+     "same, 1 when they differ, 2 when a file cannot be read or is not valid or\n"
+     "the output cannot be written.\n",
      keru::runDiff},
     {"distance", keru::geo::DistanceSynopsis, keru::geo::DistanceHelp, keru::geo::runDistance},
     {"near", keru::geo::NearSynopsis, keru::geo::NearHelp, keru::geo::runNear},
@@ -440,7 +441,7 @@ int runQueries(const Parsed& parsed, bool (*query)(const std::string& text, cons
     }
     if (longRows) allFound = keru::geo::closeLongRows() && allFound;
     keru::closeAfterQueries();
-    return allFound ? Success : Failure;
+    return allFound && !keru::inputFailed() ? Success : Failure;
 }
 
 int runZip(const std::vector<std::string>& args) {
@@ -562,6 +563,9 @@ int main(int argc, char** argv) {
     holdClosedStandardFiles();
     int status = run(std::vector<std::string>(argv + 1, argv + argc));
     // Everything keru prints is buffered; what could not be written is a
-    // failure, said on standard error (keru: write error: ...).
-    return keru::flushAll() ? status : Failure;
+    // failure, said on standard error (keru: write error: ...). For diff,
+    // whose 1 means the lists differ, it is trouble (2), as an unreadable
+    // file is.
+    if (keru::flushAll()) return status;
+    return currentCommand && currentCommand->run == keru::runDiff ? Misuse : Failure;
 }
