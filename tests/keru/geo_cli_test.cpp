@@ -491,6 +491,26 @@ TEST_F(GeoCli, ARecordDamagedWhereItIsReadGivesNoAnswerAndSaysTheFileIsDamaged) 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "90211,BEVERLY HILLS,CA,,,\n10001,NEW YORK,NY,New York,40.7484,-73.9967\n");
     EXPECT_EQ(run.err, vectorDamaged);
+
+    // A county name of a damaged file is left out whole rather than let a
+    // control byte through to the terminal.
+    std::string badCounty = bytes;
+    const std::size_t name = badCounty.find("New York");
+    ASSERT_NE(name, std::string::npos);
+    badCounty[name] = '\x1b';
+    havrel::fixture::writeFile(dir + "/county.geo", badCounty);
+    ASSERT_EQ(std::system(("cp " + dir + "/keru.dat " + dir + "/county.dat").c_str()), 0);
+    for (const auto& [json, out] :
+         {std::pair{false, "10001,NEW YORK,NY,,40.7484,-73.9967\n"},
+          std::pair{true, "{\"zip\":\"10001\",\"city\":\"NEW YORK\",\"state\":\"NY\",\"county\":null,"
+                          "\"latitude\":40.7484,\"longitude\":-73.9967}\n"}}) {
+        std::vector<std::string> args = {"zip", "--long", "-f", "county.dat", "10001"};
+        if (json) args.push_back("--json");
+        run = runKeru(args, dir);
+        EXPECT_EQ(run.status, 1) << json;
+        EXPECT_EQ(run.out, out);
+        EXPECT_EQ(run.err, "keru: county.geo is damaged; keru check county.geo says where\n");
+    }
 }
 
 // The longest keru.geo the format allows (every ZIP code, each in a cell of
