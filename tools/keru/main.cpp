@@ -212,7 +212,8 @@ bool parse(const std::vector<std::string>& args, const char* valueOption,
             break;
         }
         if (valueOption && arg == valueOption) {
-            if (i + 1 == args.size()) {
+            // An empty name (an unset variable) is none: not the file keru would look for.
+            if (i + 1 == args.size() || args[i + 1].empty()) {
                 status = misuse(arg + " needs a file name");
                 return false;
             }
