@@ -575,6 +575,9 @@ TEST_F(GeoCli, BuildRefusesCoordinatesOutsideTheirStateAndBadNumbers) {
          "bad.csv:3: ZIP code 09001 of AE can have no coordinates: keru knows no bounds for AE\n"
          "bad.csv:8: ZIP code 09001 is given again (line 3)"},
         {"10001,,40.7,-74\n10001,,40.7,-74", "bad.csv:3: ZIP code 10001 is given again (line 2)"},
+        // A fault of the CSV itself comes in line order among the others.
+        {"10001,,95,-74\n9021\"0,,1,1", "bad.csv:2: latitude \"95\" is not a number of degrees from -90 to 90\n"
+                                        "bad.csv:3: quote inside an unquoted field"},
         {"12345,,40.7,-74",
          "bad.csv:2: ZIP code 12345 is not in the ZIP list\nbad.csv: no row for ZIP code 10001 (line 2 of the ZIP list)"},
         // Alaska runs across longitude 180, but not to 160 east.

@@ -1,6 +1,7 @@
 #include "geo_build.h"
 
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <cstring>
 #include <cstdio>
@@ -67,8 +68,15 @@ std::optional<std::int32_t> parseDegrees(std::string_view text) {
 
 std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view text, const std::vector<ZipRow>& zips,
                                 std::vector<std::string>& problems) {
+    // Every fault with its line, said in line order once all are known.
+    std::vector<std::pair<int, std::string>> lineProblems;
     auto report = [&](int line, const std::string& what) {
-        problems.push_back(echoed(fileName) + ":" + std::to_string(line) + ": " + what);
+        lineProblems.emplace_back(line, echoed(fileName) + ":" + std::to_string(line) + ": " + what);
+    };
+    auto sayInLineOrder = [&] {
+        std::stable_sort(lineProblems.begin(), lineProblems.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [line, problem] : lineProblems) problems.push_back(std::move(problem));
     };
     std::vector<CsvProblem> csvProblems;
     std::vector<CsvRecord> records = readCsv(text, csvProblems);
@@ -86,6 +94,7 @@ std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view te
     if (!header) {
         report(records.empty() ? 1 : records.front().line,
                "the first row must name the columns zip, county, latitude and longitude");
+        sayInLineOrder();
         return {};
     }
     const std::size_t width = records.front().fields.size();
@@ -164,6 +173,7 @@ std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view te
     counties.erase("");
     if (counties.size() > MaxCounties)
         report(records.back().line, "more than " + std::to_string(MaxCounties) + " county names");
+    sayInLineOrder();
     std::vector<GeoRow> rows;
     rows.reserve(zips.size());
     for (const ZipRow& zip : zips) {
