@@ -148,6 +148,7 @@ TEST_F(Cli, HelpVersionAndMisuse) {
         {{"distance", "-f", "", "90210", "10001"}, "keru: -f needs a value"},
         {{"near", "--geo", "", "90210", "1"}, "keru: --geo needs a value"},
         {{"nearest", "-f", "sample.dat", "--geo", "", "34,-118"}, "keru: --geo needs a value"},
+        {{"--list-states", "-f", ""}, "keru: usage: keru --list-states [-f FILE]"},
     };
     for (const Case& c : misuses) {
         test::Run run = runKeru(c.args, dir);
