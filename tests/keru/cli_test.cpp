@@ -132,6 +132,10 @@ TEST_F(Cli, HelpVersionAndMisuse) {
     } misuses[] = {
         {{}, "usage: keru COMMAND [ARGS]"},
         {{"frobnicate"}, "keru: unknown command frobnicate"},
+        {{"zpi", "90210"}, "keru: unknown command zpi; did you mean zip?"},
+        {{"nearst"}, "keru: unknown command nearst; did you mean nearest?"},
+        {{"DUMP"}, "keru: unknown command DUMP; did you mean dump?"},
+        {{"x"}, "keru: unknown command x"},
         {{"build", "sample.csv"}, "keru: build needs -o OUT.dat"},
         {{"build", "sample.csv", "-o"}, "keru: -o needs a file name"},
         {{"build", "a.csv", "b.csv", "-o", "x.dat"}, "keru: build takes one ZIP list"},

@@ -527,6 +527,42 @@ void holdClosedStandardFiles() {
     }
 }
 
+// How many letters to change, add, drop or swap with the next to make a into
+// b (an optimal string alignment distance); both are short.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// The unknown command, and the command it is one or two slips from, if any
+// (the nearest; the first of those as near).
+std::string unknownCommand(const std::string& name) {
+    std::string what = "unknown command " + keru::echoed(name);
+    if (name.size() > 20) return what;  // no command is near
+    std::string lowered = name;
+    for (char& ch : lowered)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    const Command* nearest = nullptr;
+    std::size_t best = 3;
+    for (const Command& command : Commands) {
+        std::size_t distance = editDistance(lowered, command.name);
+        // A slip in a name of two or three letters must not make it another word.
+        if (distance < best && distance < std::string_view(command.name).size() - 1) {
+            best = distance;
+            nearest = &command;
+        }
+    }
+    return nearest ? what + "; did you mean " + nearest->name + "?" : what;
+}
+
 int run(const std::vector<std::string>& args) {
     if (args.empty()) {
         keru::say(usageText());
@@ -552,7 +588,9 @@ int run(const std::vector<std::string>& args) {
         }
         return command.run(rest);
     }
-    return misuse("unknown command " + args[0]);
+    keru::sayLine("keru: " + unknownCommand(args[0]));
+    keru::sayLine("Try 'keru --help'.");
+    return Misuse;
 }
 
 }  // namespace
