@@ -83,9 +83,11 @@ TEST(OutputErrors, ABatchEndsWhenItsOutputFailsOrItsInputCannotBeRead) {
             EXPECT_EQ(run.status, 1) << command << " " << redirect;  // 124 when killed
             EXPECT_EQ(run.err.substr(0, 18), "keru: write error:") << command << run.err;
         }
-        Shell directory = shell("\"$K\" " + command + " </");
-        EXPECT_EQ(directory.status, 1) << command;
-        EXPECT_EQ(directory.err, "keru: standard input: Is a directory\n") << command;
+        for (const auto& [redirect, why] : {std::pair{"</", "Is a directory"}, std::pair{"<&-", "Bad file descriptor"}}) {
+            Shell unread = shell("\"$K\" " + command + " " + redirect);
+            EXPECT_EQ(unread.status, 1) << command << " " << redirect;
+            EXPECT_EQ(unread.err, std::string("keru: standard input: ") + why + "\n") << command << " " << redirect;
+        }
     }
 }
 

@@ -515,10 +515,12 @@ int runCity(const std::vector<std::string>& args) {
 // Standard input, output and error closed when keru starts would be taken by
 // the first files it opens, so that rows could land in a data file being
 // written: each is opened on /dev/null for reading instead, so that writing
-// there fails as a closed one would (EBADF) and is reported as such.
+// there fails as a closed one would (EBADF) and is reported as such; a
+// batch's read of a closed standard input likewise.
 void holdClosedStandardFiles() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        if (fd == STDIN_FILENO) keru::markInputClosed();
         int opened = ::open("/dev/null", O_RDONLY);
         if (opened >= 0 && opened != fd) {
             ::dup2(opened, fd);

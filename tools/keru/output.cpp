@@ -98,16 +98,19 @@ bool flushAll() {
 
 namespace {
 bool readFailed = false;
+bool inputClosed = false;
 }
+
+void markInputClosed() { inputClosed = true; }
 
 std::size_t readBatchInput(char* into, std::size_t size) {
     if (readFailed || standardOutput().failed) return 0;
     for (;;) {
-        ssize_t n = ::read(STDIN_FILENO, into, size);
+        ssize_t n = inputClosed ? -1 : ::read(STDIN_FILENO, into, size);
         if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno == EINTR) continue;
+        if (!inputClosed && errno == EINTR) continue;
         readFailed = true;
-        const int error = errno;
+        const int error = inputClosed ? EBADF : errno;
         put(standardError(), "keru: standard input: ");
         put(standardError(), std::strerror(error));
         put(standardError(), '\n');

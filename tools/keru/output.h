@@ -84,6 +84,9 @@ bool nextLine(LineReader& in, std::array<char, MaxInputLine>& line, std::size_t&
 // standard error and makes inputFailed true.
 std::size_t readBatchInput(char* into, std::size_t size);
 bool inputFailed();
+// Standard input was closed when keru started: its first read fails as a
+// closed one would (EBADF), rather than finding an empty input.
+void markInputClosed();
 
 // How rows look.
 struct OutputOptions {
