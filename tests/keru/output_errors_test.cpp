@@ -91,6 +91,22 @@ TEST(OutputErrors, ABatchEndsWhenItsOutputFailsOrItsInputCannotBeRead) {
     }
 }
 
+// A file size limit (ulimit -f) makes a write fail with EFBIG: said as any
+// failed write, and build leaves no temporary file behind.
+TEST(OutputErrors, AWritePastTheFileSizeLimitIsAFailedWrite) {
+    std::string dir = havrel::fixture::makeTempDir();
+    Shell dump = shell("cd '" + dir + "' && ulimit -f 8 && \"$K\" dump \"$D\" >rows.csv");
+    EXPECT_EQ(dump.status, 1);
+    EXPECT_EQ(dump.err, "keru: write error: File too large\n");
+    Shell build = shell("cd '" + dir + "' && \"$K\" dump \"$D\" >list.csv && ulimit -f 8 && "
+                        "\"$K\" build list.csv -o out.dat && echo built");
+    EXPECT_EQ(build.status, 1);
+    EXPECT_EQ(build.err, "keru: cannot write out.dat: File too large; nothing written\n");
+    EXPECT_EQ(std::system(("test \"$(ls -A '" + dir + "')\" = \"$(printf 'list.csv\\nrows.csv')\"").c_str()), 0)
+        << "a temporary file is left";
+    havrel::fixture::removeTree(dir);
+}
+
 TEST(OutputErrors, AReaderThatStopsEarlyEndsKeruQuietlyEvenWhenPipeSignalsWereIgnored) {
     for (std::string command : {"dump \"$D\"", "zip -f \"$D\" --prefix 0"}) {
         Shell run = shell("trap '' PIPE; \"$K\" " + command + " | head -1 >/dev/null");

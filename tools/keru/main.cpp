@@ -601,6 +601,10 @@ int main(int argc, char** argv) {
     // A reader that stops early (keru dump | head) ends keru quietly, as it
     // does any program, even when keru was started with the signal ignored.
     std::signal(SIGPIPE, SIG_DFL);
+    // A write past the file size limit (ulimit -f) fails with EFBIG and is
+    // reported like any failed write, rather than killing keru with a half
+    // written temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     holdClosedStandardFiles();
     int status = run(std::vector<std::string>(argv + 1, argv + argc));
     // Everything keru prints is buffered; what could not be written is a
