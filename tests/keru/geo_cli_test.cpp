@@ -547,6 +547,26 @@ TEST_F(GeoCli, TheLongestKeruGeoIsCheckedAndDumpedAndALongerOneIsNotRead) {
     }
 }
 
+// A keru.geo where a CSV list belongs is said so once, not as a fault for
+// every line its binary records make.
+TEST_F(GeoCli, AKeruGeoGivenAsAListIsSaidSo) {
+    const std::string said = "keru: keru.geo is a keru.geo file, not a CSV list\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+        int status;
+    } cases[] = {
+        {{"build", "keru.geo", "-o", "list.dat"}, said, 1},
+        {{"build", "zips.csv", "--geo", "keru.geo", "-o", "list.dat"}, said, 1},
+        {{"diff", "keru.geo", "keru.dat"}, said + "keru: keru.geo cannot be compared\n", 2},
+    };
+    for (const Case& c : cases) {
+        test::Run run = runKeru(c.args, dir);
+        EXPECT_EQ(run.status, c.status) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(run.err, c.err) << c.args[0] << " " << c.args[1];
+    }
+}
+
 // Each bad list is refused with its line, and neither file is touched.
 TEST_F(GeoCli, BuildRefusesCoordinatesOutsideTheirStateAndBadNumbers) {
     const std::string head = "zip,county,latitude,longitude\n";
