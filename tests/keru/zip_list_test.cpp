@@ -103,6 +103,11 @@ TEST(ZipList, RefusesAListWithoutItsHeader) {
         EXPECT_EQ(problems, std::vector<std::string>{"in.csv:1: the first row must name the columns zip, city and state"})
             << csv;
     }
+    // Lines ended by a carriage return alone are one line: the reason is said.
+    std::vector<std::string> problems;
+    EXPECT_TRUE(readZipList("in.csv", "zip,city,state\r00501,Holtsville,NY\r", problems).empty());
+    EXPECT_EQ(problems, std::vector<std::string>{"in.csv:1: the first row must name the columns zip, city and state; "
+                                                 "its lines end in a carriage return alone, not a line feed"});
 }
 
 }  // namespace

@@ -92,8 +92,12 @@ std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view te
         where[c] = static_cast<std::size_t>(found - fields.begin());
     }
     if (!header) {
+        bool bareReturns = false;  // a carriage return that ends no line
+        for (const std::string& f : records.empty() ? std::vector<std::string>() : records.front().fields)
+            bareReturns = bareReturns || f.find('\r') != f.npos;
         report(records.empty() ? 1 : records.front().line,
-               "the first row must name the columns zip, county, latitude and longitude");
+               std::string("the first row must name the columns zip, county, latitude and longitude") +
+                   (bareReturns ? "; its lines end in a carriage return alone, not a line feed" : ""));
         sayInLineOrder();
         return {};
     }

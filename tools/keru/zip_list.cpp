@@ -75,6 +75,7 @@ ZipList readPackedZipList(const std::string& fileName, std::string_view text, st
     };
     bool sawHeader = false;
     bool goodHeader = false;
+    bool bareReturns = false;  // the header holds a carriage return that ends no line
     int headerLine = 1;
     std::size_t width = 0;
     std::array<std::size_t, Columns.size()> where{};
@@ -107,6 +108,7 @@ ZipList readPackedZipList(const std::string& fileName, std::string_view text, st
             headerLine = line;
             goodHeader = findColumns(fields, where);
             width = fields.size();
+            for (std::string_view field : fields) bareReturns = bareReturns || field.find('\r') != field.npos;
             return;
         }
         if (!goodHeader) return;
@@ -175,7 +177,9 @@ ZipList readPackedZipList(const std::string& fileName, std::string_view text, st
     });
 
     for (const CsvProblem& p : csvProblems) report(p.line, p.what);
-    if (!goodHeader) report(headerLine, "the first row must name the columns zip, city and state");
+    if (!goodHeader)
+        report(headerLine, std::string("the first row must name the columns zip, city and state") +
+                               (bareReturns ? "; its lines end in a carriage return alone, not a line feed" : ""));
     std::stable_sort(lineProblems.begin(), lineProblems.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [line, problem] : lineProblems) problems.push_back(std::move(problem));
