@@ -1,12 +1,12 @@
 #include "geo_build.h"
 
 #include <algorithm>
-#include <utility>
 #include <array>
 #include <cstring>
 #include <cstdio>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "csv.h"
 #include "echo.h"

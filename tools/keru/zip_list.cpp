@@ -1,10 +1,10 @@
 #include "zip_list.h"
 
 #include <algorithm>
-#include <utility>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "cp437.h"
 #include "csv.h"
