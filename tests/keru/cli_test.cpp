@@ -132,6 +132,10 @@ TEST_F(Cli, HelpVersionAndMisuse) {
     } misuses[] = {
         {{}, "usage: keru COMMAND [ARGS]"},
         {{"frobnicate"}, "keru: unknown command frobnicate"},
+        {{"zpi", "90210"}, "keru: unknown command zpi; did you mean zip?"},
+        {{"nearst"}, "keru: unknown command nearst; did you mean nearest?"},
+        {{"DUMP"}, "keru: unknown command DUMP; did you mean dump?"},
+        {{"x"}, "keru: unknown command x"},
         {{"build", "sample.csv"}, "keru: build needs -o OUT.dat"},
         {{"build", "sample.csv", "-o"}, "keru: -o needs a file name"},
         {{"build", "a.csv", "b.csv", "-o", "x.dat"}, "keru: build takes one ZIP list"},
@@ -139,6 +143,16 @@ TEST_F(Cli, HelpVersionAndMisuse) {
         {{"dump", "--all", "sample.dat"}, "keru: unknown option --all"},
         {{"zip", "-f", "sample.dat"}, "keru: zip needs a ZIP code, or - to read them"},
         {{"city", "-f", "sample.dat", "NY"}, "keru: city needs STATE and PREFIX, or - to read them"},
+        // An empty file name (an unset variable) is no name: not the file
+        // keru would look for, nor a build without keru.geo.
+        {{"zip", "-f", "", "90210"}, "keru: -f needs a file name"},
+        {{"city", "-f", "", "NY", "NEW"}, "keru: -f needs a file name"},
+        {{"build", "sample.csv", "-o", ""}, "keru: -o needs a file name"},
+        {{"build", "sample.csv", "--geo", "", "-o", "x.dat"}, "keru: --geo needs a file name"},
+        {{"distance", "-f", "", "90210", "10001"}, "keru: -f needs a value"},
+        {{"near", "--geo", "", "90210", "1"}, "keru: --geo needs a value"},
+        {{"nearest", "-f", "sample.dat", "--geo", "", "34,-118"}, "keru: --geo needs a value"},
+        {{"--list-states", "-f", ""}, "keru: usage: keru --list-states [-f FILE]"},
     };
     for (const Case& c : misuses) {
         test::Run run = runKeru(c.args, dir);

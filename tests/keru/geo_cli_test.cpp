@@ -494,6 +494,26 @@ TEST_F(GeoCli, ARecordDamagedWhereItIsReadGivesNoAnswerAndSaysTheFileIsDamaged) 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "90211,BEVERLY HILLS,CA,,,\n10001,NEW YORK,NY,New York,40.7484,-73.9967\n");
     EXPECT_EQ(run.err, vectorDamaged);
+
+    // A county name of a damaged file is left out whole rather than let a
+    // control byte through to the terminal.
+    std::string badCounty = bytes;
+    const std::size_t name = badCounty.find("New York");
+    ASSERT_NE(name, std::string::npos);
+    badCounty[name] = '\x1b';
+    havrel::fixture::writeFile(dir + "/county.geo", badCounty);
+    ASSERT_EQ(std::system(("cp " + dir + "/keru.dat " + dir + "/county.dat").c_str()), 0);
+    for (const auto& [json, out] :
+         {std::pair{false, "10001,NEW YORK,NY,,40.7484,-73.9967\n"},
+          std::pair{true, "{\"zip\":\"10001\",\"city\":\"NEW YORK\",\"state\":\"NY\",\"county\":null,"
+                          "\"latitude\":40.7484,\"longitude\":-73.9967}\n"}}) {
+        std::vector<std::string> args = {"zip", "--long", "-f", "county.dat", "10001"};
+        if (json) args.push_back("--json");
+        run = runKeru(args, dir);
+        EXPECT_EQ(run.status, 1) << json;
+        EXPECT_EQ(run.out, out);
+        EXPECT_EQ(run.err, "keru: county.geo is damaged; keru check county.geo says where\n");
+    }
 }
 
 // The longest keru.geo the format allows (every ZIP code, each in a cell of
@@ -530,6 +550,26 @@ TEST_F(GeoCli, TheLongestKeruGeoIsCheckedAndDumpedAndALongerOneIsNotRead) {
     }
 }
 
+// A keru.geo where a CSV list belongs is said so once, not as a fault for
+// every line its binary records make.
+TEST_F(GeoCli, AKeruGeoGivenAsAListIsSaidSo) {
+    const std::string said = "keru: keru.geo is a keru.geo file, not a CSV list\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+        int status;
+    } cases[] = {
+        {{"build", "keru.geo", "-o", "list.dat"}, said, 1},
+        {{"build", "zips.csv", "--geo", "keru.geo", "-o", "list.dat"}, said, 1},
+        {{"diff", "keru.geo", "keru.dat"}, said + "keru: keru.geo cannot be compared\n", 2},
+    };
+    for (const Case& c : cases) {
+        test::Run run = runKeru(c.args, dir);
+        EXPECT_EQ(run.status, c.status) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(run.err, c.err) << c.args[0] << " " << c.args[1];
+    }
+}
+
 // Each bad list is refused with its line, and neither file is touched.
 TEST_F(GeoCli, BuildRefusesCoordinatesOutsideTheirStateAndBadNumbers) {
     const std::string head = "zip,county,latitude,longitude\n";
@@ -558,6 +598,9 @@ TEST_F(GeoCli, BuildRefusesCoordinatesOutsideTheirStateAndBadNumbers) {
          "bad.csv:3: ZIP code 09001 of AE can have no coordinates: keru knows no bounds for AE\n"
          "bad.csv:8: ZIP code 09001 is given again (line 3)"},
         {"10001,,40.7,-74\n10001,,40.7,-74", "bad.csv:3: ZIP code 10001 is given again (line 2)"},
+        // A fault of the CSV itself comes in line order among the others.
+        {"10001,,95,-74\n9021\"0,,1,1", "bad.csv:2: latitude \"95\" is not a number of degrees from -90 to 90\n"
+                                        "bad.csv:3: quote inside an unquoted field"},
         {"12345,,40.7,-74",
          "bad.csv:2: ZIP code 12345 is not in the ZIP list\nbad.csv: no row for ZIP code 10001 (line 2 of the ZIP list)"},
         // Alaska runs across longitude 180, but not to 160 east.

@@ -48,7 +48,8 @@ TEST(OutputErrors, EveryCommandFailsWithAWriteErrorWhenStandardOutputIsFullOrClo
         for (const auto& [redirect, why] : {std::pair{">/dev/full", "No space left on device"},
                                             std::pair{">&-", "Bad file descriptor"}}) {
             Shell run = shell("\"$K\" " + command + " " + redirect);
-            EXPECT_EQ(run.status, 1) << command << " " << redirect;
+            // diff's 1 says the lists differ: trouble is 2 there.
+            EXPECT_EQ(run.status, command.rfind("diff", 0) == 0 ? 2 : 1) << command << " " << redirect;
             EXPECT_EQ(run.err, std::string("keru: write error: ") + why + "\n") << command << " " << redirect;
         }
     }
@@ -64,6 +65,46 @@ TEST(OutputErrors, ABatchSaysTheWriteErrorOnce) {
         EXPECT_EQ(run.status, 1) << command;
         EXPECT_EQ(run.err, "keru: write error: No space left on device\n") << command;
     }
+}
+
+// An endless input (a producer that never stops) ends the batch once its
+// answers cannot be written, rather than being read for ever; a standard
+// input that cannot be read (a directory) is said and is no success.
+TEST(OutputErrors, ABatchEndsWhenItsOutputFailsOrItsInputCannotBeRead) {
+    for (std::string command : {"zip -f \"$D\" -", "city -f \"$D\" -", "distance -f \"$D\" -",
+                                "near -f \"$D\" -", "nearest -f \"$D\" -"}) {
+        const std::string line = command[0] == 'z'   ? "90210"
+                                 : command[0] == 'c' ? "NY NEW"
+                                 : command[1] == 'i' ? "90210 10001"
+                                 : command == "near -f \"$D\" -" ? "90210 1"
+                                                                 : "34,-118";
+        for (const char* redirect : {">/dev/full", ">&-"}) {
+            Shell run = shell("yes '" + line + "' | timeout 10 \"$K\" " + command + " " + redirect);
+            EXPECT_EQ(run.status, 1) << command << " " << redirect;  // 124 when killed
+            EXPECT_EQ(run.err.substr(0, 18), "keru: write error:") << command << run.err;
+        }
+        for (const auto& [redirect, why] : {std::pair{"</", "Is a directory"}, std::pair{"<&-", "Bad file descriptor"}}) {
+            Shell unread = shell("\"$K\" " + command + " " + redirect);
+            EXPECT_EQ(unread.status, 1) << command << " " << redirect;
+            EXPECT_EQ(unread.err, std::string("keru: standard input: ") + why + "\n") << command << " " << redirect;
+        }
+    }
+}
+
+// A file size limit (ulimit -f) makes a write fail with EFBIG: said as any
+// failed write, and build leaves no temporary file behind.
+TEST(OutputErrors, AWritePastTheFileSizeLimitIsAFailedWrite) {
+    std::string dir = havrel::fixture::makeTempDir();
+    Shell dump = shell("cd '" + dir + "' && ulimit -f 8 && \"$K\" dump \"$D\" >rows.csv");
+    EXPECT_EQ(dump.status, 1);
+    EXPECT_EQ(dump.err, "keru: write error: File too large\n");
+    Shell build = shell("cd '" + dir + "' && \"$K\" dump \"$D\" >list.csv && ulimit -f 8 && "
+                        "\"$K\" build list.csv -o out.dat && echo built");
+    EXPECT_EQ(build.status, 1);
+    EXPECT_EQ(build.err, "keru: cannot write out.dat: File too large; nothing written\n");
+    EXPECT_EQ(std::system(("test \"$(ls -A '" + dir + "')\" = \"$(printf 'list.csv\\nrows.csv')\"").c_str()), 0)
+        << "a temporary file is left";
+    havrel::fixture::removeTree(dir);
 }
 
 TEST(OutputErrors, AReaderThatStopsEarlyEndsKeruQuietlyEvenWhenPipeSignalsWereIgnored) {

@@ -81,6 +81,10 @@ TEST(ZipList, ReportsEveryBadRowWithItsLine) {
          {"in.csv:2: ZIP code \"1\" is not five digits",
           "in.csv:3: city name: character U+000D is not a printable code page 437 character",
           "in.csv:5: state \"C\" is not two letters"}},
+        {"faults of the CSV and of the rows, in line order",
+         "90210,,CA\n90211,Tow\"n,CA\n90212,Town,C\n\"90213,Town,CA\n",
+         {"in.csv:2: empty city name", "in.csv:3: quote inside an unquoted field",
+          "in.csv:4: state \"C\" is not two letters", "in.csv:5: quoted field opened on line 5 is never closed"}},
         {"several faults in one row", "1,,C\n",
          {"in.csv:2: ZIP code \"1\" is not five digits", "in.csv:2: empty city name",
           "in.csv:2: state \"C\" is not two letters"}},
@@ -99,6 +103,11 @@ TEST(ZipList, RefusesAListWithoutItsHeader) {
         EXPECT_EQ(problems, std::vector<std::string>{"in.csv:1: the first row must name the columns zip, city and state"})
             << csv;
     }
+    // Lines ended by a carriage return alone are one line: the reason is said.
+    std::vector<std::string> problems;
+    EXPECT_TRUE(readZipList("in.csv", "zip,city,state\r00501,Holtsville,NY\r", problems).empty());
+    EXPECT_EQ(problems, std::vector<std::string>{"in.csv:1: the first row must name the columns zip, city and state; "
+                                                 "its lines end in a carriage return alone, not a line feed"});
 }
 
 }  // namespace

@@ -142,6 +142,11 @@ bool readZipListFile(const std::string& path, std::string& bytes, std::string& p
     ::close(fd);
     if (tooBig) problem = tooLong(path, "any ZIP list keru reads", MaxZipListBytes);
     else if (!read) problem = "cannot read " + echoed(path) + ": " + std::strerror(error);
+    // Read as CSV, its binary records would each be a fault of their own.
+    if (read && geo::looksLikeGeoFile(bytes)) {
+        problem = echoed(path) + " is a keru.geo file, not a CSV list";
+        return false;
+    }
     return read;
 }
 

@@ -35,7 +35,8 @@ bool readDataOrGeoFile(const std::string& path, std::string& bytes, std::string&
 int openDataFile(const std::string& path, std::int64_t& length, std::string& problem);
 
 // Reads a ZIP list whole: a regular file, a pipe or anything else that reads
-// as a stream, up to MaxZipListBytes. False with the reason in problem.
+// as a stream, up to MaxZipListBytes. False with the reason in problem,
+// also for a keru.geo file, which is no list.
 bool readZipListFile(const std::string& path, std::string& bytes, std::string& problem);
 
 }  // namespace keru

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "csv.h"
 #include "echo.h"
@@ -67,8 +68,15 @@ std::optional<std::int32_t> parseDegrees(std::string_view text) {
 
 std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view text, const std::vector<ZipRow>& zips,
                                 std::vector<std::string>& problems) {
+    // Every fault with its line, said in line order once all are known.
+    std::vector<std::pair<int, std::string>> lineProblems;
     auto report = [&](int line, const std::string& what) {
-        problems.push_back(echoed(fileName) + ":" + std::to_string(line) + ": " + what);
+        lineProblems.emplace_back(line, echoed(fileName) + ":" + std::to_string(line) + ": " + what);
+    };
+    auto sayInLineOrder = [&] {
+        std::stable_sort(lineProblems.begin(), lineProblems.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [line, problem] : lineProblems) problems.push_back(std::move(problem));
     };
     std::vector<CsvProblem> csvProblems;
     std::vector<CsvRecord> records = readCsv(text, csvProblems);
@@ -84,8 +92,13 @@ std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view te
         where[c] = static_cast<std::size_t>(found - fields.begin());
     }
     if (!header) {
+        bool bareReturns = false;  // a carriage return that ends no line
+        for (const std::string& f : records.empty() ? std::vector<std::string>() : records.front().fields)
+            bareReturns = bareReturns || f.find('\r') != f.npos;
         report(records.empty() ? 1 : records.front().line,
-               "the first row must name the columns zip, county, latitude and longitude");
+               std::string("the first row must name the columns zip, county, latitude and longitude") +
+                   (bareReturns ? "; its lines end in a carriage return alone, not a line feed" : ""));
+        sayInLineOrder();
         return {};
     }
     const std::size_t width = records.front().fields.size();
@@ -164,6 +177,7 @@ std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view te
     counties.erase("");
     if (counties.size() > MaxCounties)
         report(records.back().line, "more than " + std::to_string(MaxCounties) + " county names");
+    sayInLineOrder();
     std::vector<GeoRow> rows;
     rows.reserve(zips.size());
     for (const ZipRow& zip : zips) {

@@ -238,10 +238,9 @@ bool forEachInputLine(BeforeRead beforeRead, Each each, Bulk bulk = NoBulk) {
     bool allFound = true, skipping = false;
     for (;;) {
         beforeRead();
-        ssize_t n = ::read(STDIN_FILENO, buffer.data() + held, Size - held);
-        if (n < 0 && errno == EINTR) continue;
-        bool end = n <= 0;
-        held += end ? 0 : static_cast<std::size_t>(n);
+        const std::size_t n = keru::readBatchInput(buffer.data() + held, Size - held);
+        bool end = n == 0;
+        held += n;
         std::size_t start = 0;
         for (;;) {
             if (!skipping) start = static_cast<std::size_t>(bulk(buffer.data() + start, buffer.data() + held) - buffer.data());
@@ -256,7 +255,7 @@ bool forEachInputLine(BeforeRead beforeRead, Each each, Bulk bulk = NoBulk) {
             start = stop + 1;
             if (!newline) break;
         }
-        if (end) return allFound;
+        if (end) return allFound && !keru::inputFailed();
         held -= std::min(start, held);
         std::memmove(buffer.data(), buffer.data() + std::min(start, Size), held);
         if (held >= MaxLine) {
@@ -353,8 +352,9 @@ bool parseOptions(const std::vector<std::string>& args, const char* synopsis, bo
                   Options& options, int& status) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 == args.size()) {
+        // An empty file name (an unset variable) is none, not the file keru would look for.
+        auto value = [&](std::string& into, bool fileName = true) {
+            if (i + 1 == args.size() || (fileName && args[i + 1].empty())) {
                 status = misuse(synopsis, arg + " needs a value");
                 return false;
             }
@@ -377,7 +377,7 @@ bool parseOptions(const std::vector<std::string>& args, const char* synopsis, bo
             options.json = true;
         } else if (arg == "--limit" && takesLimit) {
             std::string text;
-            if (!value(text)) return false;
+            if (!value(text, false)) return false;
             if (text.empty() || text.size() > 7 || !std::all_of(text.begin(), text.end(), ::isdigit) ||
                 std::stoul(text) == 0) {
                 status = misuse(synopsis, "--limit needs a whole number from 1 to 9999999");
@@ -721,7 +721,7 @@ bool takeGeoListOption(std::vector<std::string>& args, std::string& geoList) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--") break;
         if (args[i] != "--geo") continue;
-        if (i + 1 == args.size()) {
+        if (i + 1 == args.size() || args[i + 1].empty()) {
             keru::sayLine("keru: --geo needs a file name\nusage: keru build IN.csv [--geo GEO.csv] -o OUT.dat [--report]");
             return false;
         }

@@ -69,7 +69,13 @@ std::string_view File::county(const Record& r) const {
         damaged = true;
         return {};
     }
-    return {reinterpret_cast<const char*>(base + countyTextAt + from), to - from};
+    // Its bytes too: a control byte of a damaged file must not reach a terminal in a CSV row.
+    std::string_view name(reinterpret_cast<const char*>(base + countyTextAt + from), to - from);
+    if (!validCountyName(name)) {
+        damaged = true;
+        return {};
+    }
+    return name;
 }
 
 bool File::find(std::uint32_t zip, Record& found, bool& hurt) const {

@@ -152,7 +152,8 @@ const Command Commands[] = {
      "names compared as a data file stores them. Prints a line for each ZIP code\n"
      "added (in NEW only), removed (in OLD only) or moved to another city or\n"
      "state, in ZIP order, then the counts. Exit status 0 when the lists are the\n"
-     "same, 1 when they differ, 2 when a file cannot be read or is not valid.\n",
+     "same, 1 when they differ, 2 when a file cannot be read or is not valid or\n"
+     "the output cannot be written.\n",
      keru::runDiff},
     {"distance", keru::geo::DistanceSynopsis, keru::geo::DistanceHelp, keru::geo::runDistance},
     {"near", keru::geo::NearSynopsis, keru::geo::NearHelp, keru::geo::runNear},
@@ -211,7 +212,8 @@ bool parse(const std::vector<std::string>& args, const char* valueOption,
             break;
         }
         if (valueOption && arg == valueOption) {
-            if (i + 1 == args.size()) {
+            // An empty name (an unset variable) is none: not the file keru would look for.
+            if (i + 1 == args.size() || args[i + 1].empty()) {
                 status = misuse(arg + " needs a file name");
                 return false;
             }
@@ -440,7 +442,7 @@ int runQueries(const Parsed& parsed, bool (*query)(const std::string& text, cons
     }
     if (longRows) allFound = keru::geo::closeLongRows() && allFound;
     keru::closeAfterQueries();
-    return allFound ? Success : Failure;
+    return allFound && !keru::inputFailed() ? Success : Failure;
 }
 
 int runZip(const std::vector<std::string>& args) {
@@ -513,16 +515,54 @@ int runCity(const std::vector<std::string>& args) {
 // Standard input, output and error closed when keru starts would be taken by
 // the first files it opens, so that rows could land in a data file being
 // written: each is opened on /dev/null for reading instead, so that writing
-// there fails as a closed one would (EBADF) and is reported as such.
+// there fails as a closed one would (EBADF) and is reported as such; a
+// batch's read of a closed standard input likewise.
 void holdClosedStandardFiles() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        if (fd == STDIN_FILENO) keru::markInputClosed();
         int opened = ::open("/dev/null", O_RDONLY);
         if (opened >= 0 && opened != fd) {
             ::dup2(opened, fd);
             ::close(opened);
         }
     }
+}
+
+// How many letters to change, add, drop or swap with the next to make a into
+// b (an optimal string alignment distance); both are short.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// The unknown command, and the command it is one or two slips from, if any
+// (the nearest; the first of those as near).
+std::string unknownCommand(const std::string& name) {
+    std::string what = "unknown command " + keru::echoed(name);
+    if (name.size() > 20) return what;  // no command is near
+    std::string lowered = name;
+    for (char& ch : lowered)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    const Command* nearest = nullptr;
+    std::size_t best = 3;
+    for (const Command& command : Commands) {
+        std::size_t distance = editDistance(lowered, command.name);
+        // A slip in a name of two or three letters must not make it another word.
+        if (distance < best && distance < std::string_view(command.name).size() - 1) {
+            best = distance;
+            nearest = &command;
+        }
+    }
+    return nearest ? what + "; did you mean " + nearest->name + "?" : what;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -550,7 +590,9 @@ int run(const std::vector<std::string>& args) {
         }
         return command.run(rest);
     }
-    return misuse("unknown command " + args[0]);
+    keru::sayLine("keru: " + unknownCommand(args[0]));
+    keru::sayLine("Try 'keru --help'.");
+    return Misuse;
 }
 
 }  // namespace
@@ -559,9 +601,16 @@ int main(int argc, char** argv) {
     // A reader that stops early (keru dump | head) ends keru quietly, as it
     // does any program, even when keru was started with the signal ignored.
     std::signal(SIGPIPE, SIG_DFL);
+    // A write past the file size limit (ulimit -f) fails with EFBIG and is
+    // reported like any failed write, rather than killing keru with a half
+    // written temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     holdClosedStandardFiles();
     int status = run(std::vector<std::string>(argv + 1, argv + argc));
     // Everything keru prints is buffered; what could not be written is a
-    // failure, said on standard error (keru: write error: ...).
-    return keru::flushAll() ? status : Failure;
+    // failure, said on standard error (keru: write error: ...). For diff,
+    // whose 1 means the lists differ, it is trouble (2), as an unreadable
+    // file is.
+    if (keru::flushAll()) return status;
+    return currentCommand && currentCommand->run == keru::runDiff ? Misuse : Failure;
 }

@@ -96,6 +96,30 @@ bool flushAll() {
     return written;
 }
 
+namespace {
+bool readFailed = false;
+bool inputClosed = false;
+}
+
+void markInputClosed() { inputClosed = true; }
+
+std::size_t readBatchInput(char* into, std::size_t size) {
+    if (readFailed || standardOutput().failed) return 0;
+    for (;;) {
+        ssize_t n = inputClosed ? -1 : ::read(STDIN_FILENO, into, size);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (!inputClosed && errno == EINTR) continue;
+        readFailed = true;
+        const int error = inputClosed ? EBADF : errno;
+        put(standardError(), "keru: standard input: ");
+        put(standardError(), std::strerror(error));
+        put(standardError(), '\n');
+        return 0;
+    }
+}
+
+bool inputFailed() { return readFailed; }
+
 bool nextLine(LineReader& in, std::array<char, MaxInputLine>& line, std::size_t& length, bool& tooLong) {
     length = 0;
     tooLong = false;
@@ -104,11 +128,9 @@ bool nextLine(LineReader& in, std::array<char, MaxInputLine>& line, std::size_t&
         if (in.begin == in.end) {
             if (in.atEnd) return any;
             flushAll();
-            ssize_t n = ::read(STDIN_FILENO, in.block.data(), in.block.size());
-            if (n < 0 && errno == EINTR) continue;
             in.begin = 0;
-            in.end = n > 0 ? static_cast<std::size_t>(n) : 0;
-            if (n <= 0) {
+            in.end = readBatchInput(in.block.data(), in.block.size());
+            if (in.end == 0) {
                 in.atEnd = true;
                 return any;
             }

@@ -71,9 +71,22 @@ struct LineReader {
 
 // The next line without its line end, at most MaxInputLine bytes of it; too
 // long is set when the line had more, which were dropped. False at the end
-// of input (a last line without a line end is still a line).
+// of input (a last line without a line end is still a line), and where
+// readBatchInput ends it.
 inline constexpr std::size_t MaxInputLine = 4096;
 bool nextLine(LineReader& in, std::array<char, MaxInputLine>& line, std::size_t& length, bool& tooLong);
+
+// One read of standard input for a batch, made after what is buffered has
+// been written: the number of bytes read into into, 0 at the end of the
+// input. A batch also ends once standard output cannot be written, since no
+// answer would reach anyone and an endless input would be read for ever;
+// and where a read fails (standard input a directory), which is said on
+// standard error and makes inputFailed true.
+std::size_t readBatchInput(char* into, std::size_t size);
+bool inputFailed();
+// Standard input was closed when keru started: its first read fails as a
+// closed one would (EBADF), rather than finding an empty input.
+void markInputClosed();
 
 // How rows look.
 struct OutputOptions {

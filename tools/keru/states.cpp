@@ -10,7 +10,7 @@ namespace keru {
 
 int listStates(const std::vector<std::string>& args) {
     std::string file;
-    if (args.size() == 2 && args[0] == "-f") {
+    if (args.size() == 2 && args[0] == "-f" && !args[1].empty()) {
         file = args[1];
     } else if (!args.empty()) {
         sayLine("keru: usage: keru --list-states [-f FILE]");

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "cp437.h"
 #include "csv.h"
@@ -67,12 +68,14 @@ bool findColumns(const std::vector<std::string_view>& header, std::array<std::si
 
 ZipList readPackedZipList(const std::string& fileName, std::string_view text, std::vector<std::string>& problems) {
     static_assert(MaxCsvField <= UINT16_MAX, "a name's length fits its row");
-    std::vector<std::string> rowProblems;
+    // Every fault with its line, said in line order once all are known.
+    std::vector<std::pair<int, std::string>> lineProblems;
     auto report = [&](int line, const std::string& what) {
-        rowProblems.push_back(echoed(fileName) + ":" + std::to_string(line) + ": " + what);
+        lineProblems.emplace_back(line, echoed(fileName) + ":" + std::to_string(line) + ": " + what);
     };
     bool sawHeader = false;
     bool goodHeader = false;
+    bool bareReturns = false;  // the header holds a carriage return that ends no line
     int headerLine = 1;
     std::size_t width = 0;
     std::array<std::size_t, Columns.size()> where{};
@@ -105,6 +108,7 @@ ZipList readPackedZipList(const std::string& fileName, std::string_view text, st
             headerLine = line;
             goodHeader = findColumns(fields, where);
             width = fields.size();
+            for (std::string_view field : fields) bareReturns = bareReturns || field.find('\r') != field.npos;
             return;
         }
         if (!goodHeader) return;
@@ -172,14 +176,14 @@ ZipList readPackedZipList(const std::string& fileName, std::string_view text, st
         names.resize(nameAt);
     });
 
-    for (const CsvProblem& p : csvProblems)
-        problems.push_back(echoed(fileName) + ":" + std::to_string(p.line) + ": " + p.what);
-    if (!goodHeader) {
-        problems.push_back(echoed(fileName) + ":" + std::to_string(headerLine) +
-                           ": the first row must name the columns zip, city and state");
-        return {};
-    }
-    problems.insert(problems.end(), rowProblems.begin(), rowProblems.end());
+    for (const CsvProblem& p : csvProblems) report(p.line, p.what);
+    if (!goodHeader)
+        report(headerLine, std::string("the first row must name the columns zip, city and state") +
+                               (bareReturns ? "; its lines end in a carriage return alone, not a line feed" : ""));
+    std::stable_sort(lineProblems.begin(), lineProblems.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [line, problem] : lineProblems) problems.push_back(std::move(problem));
+    if (!goodHeader) return {};
 
     // Most lists come in ZIP order already, and are given back as read.
     if (firstRow.empty() || std::is_sorted(read.rows.begin(), read.rows.end(),
