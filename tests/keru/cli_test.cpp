@@ -136,6 +136,8 @@ TEST_F(Cli, HelpVersionAndMisuse) {
         {{"nearst"}, "keru: unknown command nearst; did you mean nearest?"},
         {{"DUMP"}, "keru: unknown command DUMP; did you mean dump?"},
         {{"x"}, "keru: unknown command x"},
+        {{"-x"}, "keru: unknown option -x"},
+        {{"--verbose", "zip", "90210"}, "keru: unknown option --verbose"},
         {{"build", "sample.csv"}, "keru: build needs -o OUT.dat"},
         {{"build", "sample.csv", "-o"}, "keru: -o needs a file name"},
         {{"build", "a.csv", "b.csv", "-o", "x.dat"}, "keru: build takes one ZIP list"},

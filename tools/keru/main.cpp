@@ -577,6 +577,8 @@ int run(const std::vector<std::string>& args) {
         return Success;
     }
     if (args[0] == "--list-states") return keru::listStates({args.begin() + 1, args.end()});
+    // Only --help, --version and --list-states come before a command.
+    if (args[0].size() > 1 && args[0][0] == '-') return misuse("unknown option " + args[0]);
     for (const Command& command : Commands) {
         if (args[0] != command.name) continue;
         currentCommand = &command;
