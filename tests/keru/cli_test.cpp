@@ -102,6 +102,7 @@ TEST_F(Cli, QueriesAnswerOrNameWhatTheyDidNotFind) {
          "keru: NY ZZ: no such city\nkeru: no such state: TX\n"},
         {{"city", "-f", "sample.dat", "NYC", "A"}, "", 1, "", "keru: NYC A: a state is two letters\n"},
         {{"zip", "-f", "missing.dat", "00501"}, "", 1, "", "keru: missing.dat: No such file or directory\n"},
+        {{"zip", "-f", "--help", "00501"}, "", 1, "", "keru: --help: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         test::Run run = runKeru(c.args, dir, c.input);
@@ -125,6 +126,13 @@ TEST_F(Cli, HelpVersionAndMisuse) {
         EXPECT_EQ(own.status, 0) << command;
         EXPECT_EQ(own.out.rfind(std::string("usage: keru ") + command, 0), 0u) << own.out;
     }
+    // --help after an option's value still asks for help.
+    for (std::vector<std::string> args : {std::vector<std::string>{"zip", "-f", "sample.dat", "--help"},
+                                          std::vector<std::string>{"near", "--limit", "3", "-h"}}) {
+        test::Run own = runKeru(args, dir);
+        EXPECT_EQ(own.status, 0) << args[0];
+        EXPECT_EQ(own.out.rfind("usage: keru " + args[0], 0), 0u) << own.out;
+    }
 
     struct Case {
         std::vector<std::string> args;
@@ -140,6 +148,12 @@ TEST_F(Cli, HelpVersionAndMisuse) {
         {{"--verbose", "zip", "90210"}, "keru: unknown option --verbose"},
         {{"build", "sample.csv"}, "keru: build needs -o OUT.dat"},
         {{"build", "sample.csv", "-o"}, "keru: -o needs a file name"},
+        // An option's value is the next argument, whatever it reads: here
+        // not a request for help.
+        {{"build", "-o", "--help"}, "keru: build takes one ZIP list"},
+        {{"zip", "-f", "--help"}, "keru: zip needs a ZIP code, or - to read them"},
+        {{"city", "-f", "-h"}, "keru: city needs STATE and PREFIX, or - to read them"},
+        {{"near", "--limit", "--help", "90210", "5"}, "keru: --limit needs a whole number from 1 to 9999999"},
         {{"build", "a.csv", "b.csv", "-o", "x.dat"}, "keru: build takes one ZIP list"},
         {{"check"}, "keru: expected one data file"},
         {{"dump", "--all", "sample.dat"}, "keru: unknown option --all"},

@@ -565,6 +565,18 @@ std::string unknownCommand(const std::string& name) {
     return nearest ? what + "; did you mean " + nearest->name + "?" : what;
 }
 
+// Whether arg is an option of command that takes the next argument as its
+// value, as the command's parser does: that argument is the value even when
+// it reads --help (zip -f --help names the file --help).
+bool takesValue(const Command& command, std::string_view arg) {
+    const std::string_view name = command.name;
+    if (name == "build") return arg == "-o" || arg == "--geo";
+    if (name == "zip" || name == "city") return arg == "-f";
+    if (name == "distance" || name == "near" || name == "nearest")
+        return arg == "-f" || arg == "--geo" || (name == "near" && arg == "--limit");
+    return false;
+}
+
 int run(const std::vector<std::string>& args) {
     if (args.empty()) {
         keru::say(usageText());
@@ -583,8 +595,13 @@ int run(const std::vector<std::string>& args) {
         if (args[0] != command.name) continue;
         currentCommand = &command;
         std::vector<std::string> rest(args.begin() + 1, args.end());
-        for (const std::string& arg : rest) {
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+            const std::string& arg = rest[i];
             if (arg == "--") break;
+            if (takesValue(command, arg)) {
+                ++i;
+                continue;
+            }
             if (arg == "--help" || arg == "-h") {
                 keru::print(std::string("usage: keru ") + command.synopsis + "\n\n" + command.help);
                 return Success;
