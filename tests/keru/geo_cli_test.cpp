@@ -589,8 +589,11 @@ TEST_F(GeoCli, BuildRefusesCoordinatesOutsideTheirStateAndBadNumbers) {
         {"10001,,NaN,-74", "bad.csv:2: latitude \"NaN\" is not a number of degrees from -90 to 90"},
         {"10001,,40.7,inf", "bad.csv:2: longitude \"inf\" is not a number of degrees from -180 to 180"},
         {"10001,,4.07e1,-74", "bad.csv:2: latitude \"4.07e1\" is not a number of degrees from -90 to 90"},
+        // Refused for its length alone, and said so, as near says it.
         {"10001,,40.70000000000000000001,-74",
-         "bad.csv:2: latitude \"40.70000000000000000001\" is not a number of degrees from -90 to 90"},
+         "bad.csv:2: latitude \"40.70000000000000000001\" has more than 15 digits after the point"},
+        {"10001,,40.7,-74.0000000000000001",
+         "bad.csv:2: longitude \"-74.0000000000000001\" has more than 15 digits after the point"},
         {"10001,,40.7,", "bad.csv:2: a latitude needs a longitude and a longitude a latitude"},
         {"10001,\"New\x1b[31mYork\",40.7,-74", "bad.csv:2: county name is not printable UTF-8 of at most 100 bytes"},
         {"10001,New\xff York,40.7,-74", "bad.csv:2: county name is not printable UTF-8 of at most 100 bytes"},

@@ -66,6 +66,12 @@ std::optional<std::int32_t> parseDegrees(std::string_view text) {
     return static_cast<std::int32_t>(negative ? -value : value);
 }
 
+bool tooManyDecimals(std::string_view number) {
+    std::size_t point = number.find('.');
+    if (point == std::string_view::npos || number.size() - point - 1 <= MostDecimals) return false;
+    return std::all_of(number.begin() + static_cast<std::ptrdiff_t>(point) + 1, number.end(), isDigit);
+}
+
 std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view text, const std::vector<ZipRow>& zips,
                                 std::vector<std::string>& problems) {
     // Every fault with its line, said in line order once all are known.
@@ -142,13 +148,17 @@ std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view te
         } else if (!latitudeText.empty()) {
             std::optional<std::int32_t> latitude = parseDegrees(latitudeText);
             std::optional<std::int32_t> longitude = parseDegrees(longitudeText);
+            auto problem = [](const std::string& text, const char* what, const char* range) {
+                return std::string(what) + " \"" + echoed(text) + "\"" +
+                       (tooManyDecimals(text) ? " has more than " + std::to_string(MostDecimals) + " digits after the point"
+                                              : std::string(" is not a number of degrees from ") + range);
+            };
             if (!latitude || *latitude < -90 * Microdegrees || *latitude > 90 * Microdegrees) {
-                report(record.line, "latitude \"" + echoed(latitudeText) + "\" is not a number of degrees from -90 to 90");
+                report(record.line, problem(latitudeText, "latitude", "-90 to 90"));
                 good = false;
             }
             if (!longitude || *longitude < -180 * Microdegrees || *longitude > 180 * Microdegrees) {
-                report(record.line,
-                       "longitude \"" + echoed(longitudeText) + "\" is not a number of degrees from -180 to 180");
+                report(record.line, problem(longitudeText, "longitude", "-180 to 180"));
                 good = false;
             }
             if (good) {

@@ -297,14 +297,6 @@ std::optional<double> parseRadius(std::string_view text) {
     return value;
 }
 
-// A number refused only for its length after the point (MostDecimals).
-bool tooManyDecimals(std::string_view number) {
-    std::size_t point = number.find('.');
-    if (point == std::string_view::npos || number.size() - point - 1 <= MostDecimals) return false;
-    return std::all_of(number.begin() + static_cast<std::ptrdiff_t>(point) + 1, number.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
-}
-
 std::string decimalsProblem(const char* what) {
     return std::string("the ") + what + " has more than " + std::to_string(MostDecimals) + " digits after the point";
 }
