@@ -386,12 +386,18 @@ TEST_F(GeoCli, WithoutTheFileEveryOtherCommandWorksAndTheGeographicOnesSaySo) {
                                           {"distance", "90210", "10001"},
                                           {"distance", "-"},
                                           {"near", "90210", "5"},
+                                          {"near", "-f", "keru.dat", "90210", "5"},
                                           {"nearest", "34,-118"}}) {
         test::Run run = runKeru(args, bare, "90210 10001\n");
         EXPECT_EQ(run.status, 1) << args[0];
         EXPECT_EQ(run.out, "") << args[0];
         EXPECT_EQ(run.err, missing) << args[0];
     }
+    // A mistyped -f: the data file it names is missing too, and said first.
+    test::Run mistyped = runKeru({"near", "-f", "keru.dta", "90210", "5"}, bare);
+    EXPECT_EQ(mistyped.status, 1);
+    EXPECT_EQ(mistyped.err, "keru: keru.dta: No such file or directory\n" + std::string("keru: keru.dta.geo") +
+                                missing.substr(std::string("keru: keru.geo").size()));
     test::Run named = runKeru({"near", "--geo", "nowhere.geo", "90210", "5"}, bare);
     EXPECT_EQ(named.status, 1);
     EXPECT_EQ(named.err, "keru: nowhere.geo: No such file or directory\n");

@@ -401,6 +401,12 @@ bool openGeo(const Options& options, File& file) {
     }
     std::string problem;
     if (openFile(path, file, problem)) return true;
+    struct stat data {};
+    // A data file named by -f that is not there either is said first: its
+    // name is the one to look at, keru.geo only comes beside it.
+    if (problem == std::strerror(ENOENT) && options.geoFile.empty() && !options.dataFile.empty() &&
+        ::stat(options.dataFile.c_str(), &data) != 0 && errno == ENOENT)
+        fail(options.dataFile, std::strerror(ENOENT));
     if (problem == std::strerror(ENOENT) && options.geoFile.empty())
         keru::put(keru::standardError(),
                   "keru: " + keru::echoed(path) +
