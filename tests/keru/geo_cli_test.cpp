@@ -578,12 +578,12 @@ TEST_F(GeoCli, AKeruGeoGivenAsAListIsSaidSo) {
 
 // Each bad list is refused with its line, and neither file is touched.
 TEST_F(GeoCli, BuildRefusesCoordinatesOutsideTheirStateAndBadNumbers) {
-    const std::string head = "zip,county,latitude,longitude\n";
     const std::string rest = "90210,Los Angeles,34.0901,-118.4065\n90211,,34.0652,-118.383\n99500,,52.8,173.2\n"
                              "99546,,51.88,-176.6581\n09001,,,\n00601,,,\n";
     struct Case {
         std::string first;  // the row of 10001, on line 2
         std::string err;
+        std::string header = "zip,county,latitude,longitude\n";
     } cases[] = {
         {"10001,New York,40.7484,73.9967",
          "bad.csv:2: ZIP code 10001 at 40.7484,73.9967 is outside NY (lat 39.9 to 45.6, lon -80.3 to -71.3); the "
@@ -601,6 +601,10 @@ TEST_F(GeoCli, BuildRefusesCoordinatesOutsideTheirStateAndBadNumbers) {
         {"10001,,40.7,-74.0000000000000001",
          "bad.csv:2: longitude \"-74.0000000000000001\" has more than 15 digits after the point"},
         {"10001,,40.7,", "bad.csv:2: a latitude needs a longitude and a longitude a latitude"},
+        {"10001,New York,40.7,-74,-73", "bad.csv:1: the column longitude is named twice (fields 4 and 5)",
+         "zip,county,latitude,longitude,Longitude\n"},
+        {"10001,New York,40.7,-74", "bad.csv:1: the first row must name the columns zip, county, latitude and longitude",
+         "zip,county,latitude\n"},
         {"10001,\"New\x1b[31mYork\",40.7,-74", "bad.csv:2: county name is not printable UTF-8 of at most 100 bytes"},
         {"10001,New\xff York,40.7,-74", "bad.csv:2: county name is not printable UTF-8 of at most 100 bytes"},
         {"10001,New York,40.7,-74\n09001,,38.1,15.6",
@@ -619,7 +623,7 @@ TEST_F(GeoCli, BuildRefusesCoordinatesOutsideTheirStateAndBadNumbers) {
     havrel::fixture::writeFile(dir + "/kept.dat", "old");
     havrel::fixture::writeFile(dir + "/kept.geo", "old");
     for (const Case& c : cases) {
-        havrel::fixture::writeFile(dir + "/bad.csv", head + c.first + "\n" + rest);
+        havrel::fixture::writeFile(dir + "/bad.csv", c.header + c.first + "\n" + rest);
         test::Run run = runKeru({"build", "zips.csv", "--geo", "bad.csv", "-o", "kept.dat"}, dir);
         EXPECT_EQ(run.status, 1) << c.first;
         std::size_t faults = static_cast<std::size_t>(std::count(c.err.begin(), c.err.end(), '\n')) + 1;

@@ -90,12 +90,22 @@ std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view te
 
     std::array<std::size_t, Columns.size()> where{};
     bool header = !records.empty();
+    std::string twice;  // a column named twice: which of the two to read would be a guess
     for (std::size_t c = 0; header && c < Columns.size(); ++c) {
         const auto& fields = records.front().fields;
-        auto found = std::find_if(fields.begin(), fields.end(),
-                                  [&](const std::string& f) { return lowered(trimmed(f)) == Columns[c]; });
+        auto named = [&](const std::string& f) { return lowered(trimmed(f)) == Columns[c]; };
+        auto found = std::find_if(fields.begin(), fields.end(), named);
         header = found != fields.end();
         where[c] = static_cast<std::size_t>(found - fields.begin());
+        auto again = header ? std::find_if(found + 1, fields.end(), named) : fields.end();
+        if (again != fields.end() && twice.empty())
+            twice = "the column " + std::string(Columns[c]) + " is named twice (fields " + std::to_string(where[c] + 1) +
+                    " and " + std::to_string(again - fields.begin() + 1) + ")";
+    }
+    if (header && !twice.empty()) {
+        report(records.front().line, twice);
+        sayInLineOrder();
+        return {};
     }
     if (!header) {
         bool bareReturns = false;  // a carriage return that ends no line
