@@ -44,6 +44,26 @@ TEST_F(Cli, BuildWithBadRowsReportsThemAndLeavesTheOutputAlone) {
               "keru: 3 fault(s) in bad.csv; nothing written\n");
     EXPECT_EQ(test::readFile(dir + "/kept.dat"), "old");
 
+    // Past 100 faults the rest are counted, not listed; nothing is written
+    // all the same. At 100 all are listed.
+    for (int bad : {100, 101, 5000}) {
+        std::string many = "zip,city,state\n", listed;
+        for (int k = 0; k < bad; ++k) {
+            many += "x" + std::to_string(k) + ",A,NY\n";
+            if (k < 100)
+                listed += "many.csv:" + std::to_string(k + 2) + ": ZIP code \"x" + std::to_string(k) + "\" is not five digits\n";
+        }
+        havrel::fixture::writeFile(dir + "/many.csv", many + "00501,Holtsville,NY\n");
+        run = runKeru({"build", "many.csv", "-o", "kept.dat"}, dir);
+        EXPECT_EQ(run.status, 1) << bad;
+        EXPECT_EQ(run.err, listed +
+                               (bad > 100 ? "keru: many.csv: " + std::to_string(bad - 100) + " more fault(s) not listed\n"
+                                          : "") +
+                               "keru: " + std::to_string(bad) + " fault(s) in many.csv; nothing written\n")
+            << bad;
+        EXPECT_EQ(test::readFile(dir + "/kept.dat"), "old") << bad;
+    }
+
     // A header alone would make a file with no record, which no lookup can use.
     havrel::fixture::writeFile(dir + "/empty.csv", "zip,city,state\r\n");
     run = runKeru({"build", "empty.csv", "-o", "kept.dat"}, dir);

@@ -632,6 +632,22 @@ TEST_F(GeoCli, BuildRefusesCoordinatesOutsideTheirStateAndBadNumbers) {
         EXPECT_EQ(test::readFile(dir + "/kept.dat"), "old");
         EXPECT_EQ(test::readFile(dir + "/kept.geo"), "old");
     }
+    // Past 100 faults the rest are counted, not listed.
+    std::string many = "zip,county,latitude,longitude\n";
+    for (int k = 0; k < 150; ++k) many += "x" + std::to_string(k) + ",,1,1\n";
+    havrel::fixture::writeFile(dir + "/bad.csv", many);
+    test::Run run = runKeru({"build", "zips.csv", "--geo", "bad.csv", "-o", "kept.dat"}, dir);
+    EXPECT_EQ(run.status, 1);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = run.err.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(run.err.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 102u) << run.err;
+    EXPECT_EQ(lines[99], "bad.csv:101: ZIP code \"x99\" is not five digits");
+    // The rest: 50 bad rows, and a missing row for each ZIP code of the list.
+    std::size_t zips = static_cast<std::size_t>(std::count(ZipList.begin(), ZipList.end(), '\n')) - 1;
+    EXPECT_EQ(lines[100], "keru: bad.csv: " + std::to_string(50 + zips) + " more fault(s) not listed");
+    EXPECT_EQ(lines[101], "keru: " + std::to_string(150 + zips) + " fault(s) in bad.csv; nothing written");
+    EXPECT_EQ(test::readFile(dir + "/kept.geo"), "old");
     EXPECT_EQ(runKeru({"build", "zips.csv", "-o", "kept.dat", "--geo"}, dir).status, 2);
 }
 

@@ -21,6 +21,7 @@
 #include "geo_rows.h"
 #include "geo_search.h"
 #include "echo.h"
+#include "faults.h"
 #include "files.h"
 #include "messages.h"
 #include "output.h"
@@ -738,7 +739,7 @@ bool readGeoListForBuild(const std::string& geoList, const std::vector<ZipRow>& 
     }
     std::vector<std::string> problems;
     std::vector<GeoRow> geoRows = readGeoList(geoList, text, rows, problems);
-    for (const std::string& problem : problems) keru::sayLine(problem);
+    sayFaults(problems, geoList);
     if (!problems.empty()) {
         keru::sayLine("keru: " + std::to_string(problems.size()) + " fault(s) in " + keru::echoed(geoList) +
                       "; nothing written");

@@ -22,6 +22,7 @@
 #include "geo_cli.h"
 #include "geo_file.h"
 #include "echo.h"
+#include "faults.h"
 #include "files.h"
 #include "messages.h"
 #include "output.h"
@@ -61,10 +62,11 @@ const Command Commands[] = {
      "its words abbreviated as the postal service does (NORTH N, SAINT ST,\n"
      "SPRINGS SPGS, ...) until it fits, and is cut to 18 if it still does not;\n"
      "names that become the same are one city.\n"
-     "Every bad row is reported as FILE:LINE: what is wrong, and then nothing\n"
-     "is written. OUT.dat is replaced whole or not at all (and OUT.geo with\n"
-     "it); an output that is an input, or is not a regular file, is refused,\n"
-     "and a symbolic link has the file it leads to replaced.\n"
+     "Every bad row is reported as FILE:LINE: what is wrong (the first 100,\n"
+     "then how many more), and then nothing is written. OUT.dat is replaced\n"
+     "whole or not at all (and OUT.geo with it); an output that is an input,\n"
+     "or is not a regular file, is refused, and a symbolic link has the file\n"
+     "it leads to replaced.\n"
      "\n"
      "  -o OUT.dat     the data file to write\n"
      "  --report       list every name that was shortened, names that look like\n"
@@ -273,7 +275,7 @@ int runBuild(const std::vector<std::string>& buildArgs) {
         if (!keru::readZipListFile(input, text, problem)) return failure(problem);
         std::vector<std::string> problems;
         list = keru::readPackedZipList(input, text, problems);
-        for (const std::string& problem : problems) keru::sayLine(problem);
+        keru::sayFaults(problems, input);
         if (!problems.empty())
             return failure(std::to_string(problems.size()) + " fault(s) in " + keru::echoed(input) +
                            "; nothing written");
