@@ -171,6 +171,7 @@ TEST_F(Cli, HelpVersionAndMisuse) {
         // An option's value is the next argument, whatever it reads: here
         // not a request for help.
         {{"build", "-o", "--help"}, "keru: build takes one ZIP list"},
+        {{"build", "sample.csv", "-o", "--geo", "x.csv"}, "keru: build takes one ZIP list"},
         {{"zip", "-f", "--help"}, "keru: zip needs a ZIP code, or - to read them"},
         {{"city", "-f", "-h"}, "keru: city needs STATE and PREFIX, or - to read them"},
         {{"near", "--limit", "--help", "90210", "5"}, "keru: --limit needs a whole number from 1 to 9999999"},

@@ -719,6 +719,10 @@ int runNearest(const std::vector<std::string>& args) {
 bool takeGeoListOption(std::vector<std::string>& args, std::string& geoList) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--") break;
+        if (args[i] == "-o") {
+            ++i;  // its value, whatever it reads, as for every option
+            continue;
+        }
         if (args[i] != "--geo") continue;
         if (i + 1 == args.size() || args[i + 1].empty()) {
             keru::sayLine("keru: --geo needs a file name\nusage: keru build IN.csv [--geo GEO.csv] -o OUT.dat [--report]");
