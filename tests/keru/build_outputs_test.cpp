@@ -79,6 +79,7 @@ protected:
 // Each thing that is no regular file, put where OUT.dat or OUT.geo goes: it
 // stays what it was, the other output is not touched, and build says why.
 TEST_F(BuildOutputs, AnOutputThatIsNoRegularFileIsRefusedAndNothingIsWritten) {
+    std::vector<int> pipes;
     struct Case {
         const char* what;
         std::function<bool(const std::string& at)> make;  // false: cannot be made here
@@ -97,6 +98,17 @@ TEST_F(BuildOutputs, AnOutputThatIsNoRegularFileIsRefusedAndNothingIsWritten) {
         {"a link to a FIFO",
          [&](const std::string& at) {
              return ::mkfifo(path("fifo").c_str(), 0644) == 0 && ::symlink("fifo", at.c_str()) == 0;
+         },
+         S_IFLNK, "not a regular file"},
+        // As /dev/stdout is when standard output is a pipe: a link into
+        // /proc/self/fd with no file name at its end. The pipe is open in the
+        // test, and so in keru, which inherits it.
+        {"a link to a pipe",
+         [&](const std::string& at) {
+             int ends[2];
+             if (::pipe(ends) != 0) return false;
+             pipes.insert(pipes.end(), {ends[0], ends[1]});
+             return ::symlink(("/proc/self/fd/" + std::to_string(ends[1])).c_str(), at.c_str()) == 0;
          },
          S_IFLNK, "not a regular file"},
         {"a link to nothing", [](const std::string& at) { return ::symlink("missing", at.c_str()) == 0; }, S_IFLNK,
@@ -130,6 +142,7 @@ TEST_F(BuildOutputs, AnOutputThatIsNoRegularFileIsRefusedAndNothingIsWritten) {
             }
         }
     }
+    for (int end : pipes) ::close(end);
 }
 
 // A link to a regular file keeps its place: the file it leads to gets the

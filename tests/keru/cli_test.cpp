@@ -44,6 +44,26 @@ TEST_F(Cli, BuildWithBadRowsReportsThemAndLeavesTheOutputAlone) {
               "keru: 3 fault(s) in bad.csv; nothing written\n");
     EXPECT_EQ(test::readFile(dir + "/kept.dat"), "old");
 
+    // Past 100 faults the rest are counted, not listed; nothing is written
+    // all the same. At 100 all are listed.
+    for (int bad : {100, 101, 5000}) {
+        std::string many = "zip,city,state\n", listed;
+        for (int k = 0; k < bad; ++k) {
+            many += "x" + std::to_string(k) + ",A,NY\n";
+            if (k < 100)
+                listed += "many.csv:" + std::to_string(k + 2) + ": ZIP code \"x" + std::to_string(k) + "\" is not five digits\n";
+        }
+        havrel::fixture::writeFile(dir + "/many.csv", many + "00501,Holtsville,NY\n");
+        run = runKeru({"build", "many.csv", "-o", "kept.dat"}, dir);
+        EXPECT_EQ(run.status, 1) << bad;
+        EXPECT_EQ(run.err, listed +
+                               (bad > 100 ? "keru: many.csv: " + std::to_string(bad - 100) + " more fault(s) not listed\n"
+                                          : "") +
+                               "keru: " + std::to_string(bad) + " fault(s) in many.csv; nothing written\n")
+            << bad;
+        EXPECT_EQ(test::readFile(dir + "/kept.dat"), "old") << bad;
+    }
+
     // A header alone would make a file with no record, which no lookup can use.
     havrel::fixture::writeFile(dir + "/empty.csv", "zip,city,state\r\n");
     run = runKeru({"build", "empty.csv", "-o", "kept.dat"}, dir);
@@ -102,6 +122,7 @@ TEST_F(Cli, QueriesAnswerOrNameWhatTheyDidNotFind) {
          "keru: NY ZZ: no such city\nkeru: no such state: TX\n"},
         {{"city", "-f", "sample.dat", "NYC", "A"}, "", 1, "", "keru: NYC A: a state is two letters\n"},
         {{"zip", "-f", "missing.dat", "00501"}, "", 1, "", "keru: missing.dat: No such file or directory\n"},
+        {{"zip", "-f", "--help", "00501"}, "", 1, "", "keru: --help: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         test::Run run = runKeru(c.args, dir, c.input);
@@ -125,6 +146,13 @@ TEST_F(Cli, HelpVersionAndMisuse) {
         EXPECT_EQ(own.status, 0) << command;
         EXPECT_EQ(own.out.rfind(std::string("usage: keru ") + command, 0), 0u) << own.out;
     }
+    // --help after an option's value still asks for help.
+    for (std::vector<std::string> args : {std::vector<std::string>{"zip", "-f", "sample.dat", "--help"},
+                                          std::vector<std::string>{"near", "--limit", "3", "-h"}}) {
+        test::Run own = runKeru(args, dir);
+        EXPECT_EQ(own.status, 0) << args[0];
+        EXPECT_EQ(own.out.rfind("usage: keru " + args[0], 0), 0u) << own.out;
+    }
 
     struct Case {
         std::vector<std::string> args;
@@ -136,8 +164,17 @@ TEST_F(Cli, HelpVersionAndMisuse) {
         {{"nearst"}, "keru: unknown command nearst; did you mean nearest?"},
         {{"DUMP"}, "keru: unknown command DUMP; did you mean dump?"},
         {{"x"}, "keru: unknown command x"},
+        {{"-x"}, "keru: unknown option -x"},
+        {{"--verbose", "zip", "90210"}, "keru: unknown option --verbose"},
         {{"build", "sample.csv"}, "keru: build needs -o OUT.dat"},
         {{"build", "sample.csv", "-o"}, "keru: -o needs a file name"},
+        // An option's value is the next argument, whatever it reads: here
+        // not a request for help.
+        {{"build", "-o", "--help"}, "keru: build takes one ZIP list"},
+        {{"build", "sample.csv", "-o", "--geo", "x.csv"}, "keru: build takes one ZIP list"},
+        {{"zip", "-f", "--help"}, "keru: zip needs a ZIP code, or - to read them"},
+        {{"city", "-f", "-h"}, "keru: city needs STATE and PREFIX, or - to read them"},
+        {{"near", "--limit", "--help", "90210", "5"}, "keru: --limit needs a whole number from 1 to 9999999"},
         {{"build", "a.csv", "b.csv", "-o", "x.dat"}, "keru: build takes one ZIP list"},
         {{"check"}, "keru: expected one data file"},
         {{"dump", "--all", "sample.dat"}, "keru: unknown option --all"},

@@ -86,6 +86,14 @@ TEST_F(Diff, RefusesFilesItCannotReadAndCommandLinesItDoesNotKnow) {
     broken[9 * 2 + 6 + 2] = '\x7D';  // a city index digit below 126
     havrel::fixture::writeFile(dir + "/broken.dat", broken);
     havrel::fixture::writeFile(dir + "/empty", "");
+    // More faults than are listed: the first 100, then how many more.
+    std::string many = "zip,city,state\n", manyFaults;
+    for (int k = 0; k < 102; ++k) {
+        many += "x" + std::to_string(k) + ",A,NY\n";
+        if (k < 100)
+            manyFaults += "many.csv:" + std::to_string(k + 2) + ": ZIP code \"x" + std::to_string(k) + "\" is not five digits\n";
+    }
+    havrel::fixture::writeFile(dir + "/many.csv", many);
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -97,6 +105,8 @@ TEST_F(Diff, RefusesFilesItCannotReadAndCommandLinesItDoesNotKnow) {
         {{"diff", "sample.dat", "broken.dat"},
          "broken.dat: zip range record 2 city index: byte 125 at offset 26 is not a code digit (126 to 172)\n"
          "keru: broken.dat cannot be compared\n"},
+        {{"diff", "sample.csv", "many.csv"},
+         manyFaults + "keru: many.csv: 2 more fault(s) not listed\nkeru: many.csv cannot be compared\n"},
         {{"diff", "empty", "sample.dat"},
          "empty:1: the first row must name the columns zip, city and state\nkeru: empty cannot be compared\n"},
         {{"diff", "sample.csv"}, "keru: diff takes two files, OLD and NEW\nusage: keru diff OLD NEW\n"},

@@ -386,12 +386,18 @@ TEST_F(GeoCli, WithoutTheFileEveryOtherCommandWorksAndTheGeographicOnesSaySo) {
                                           {"distance", "90210", "10001"},
                                           {"distance", "-"},
                                           {"near", "90210", "5"},
+                                          {"near", "-f", "keru.dat", "90210", "5"},
                                           {"nearest", "34,-118"}}) {
         test::Run run = runKeru(args, bare, "90210 10001\n");
         EXPECT_EQ(run.status, 1) << args[0];
         EXPECT_EQ(run.out, "") << args[0];
         EXPECT_EQ(run.err, missing) << args[0];
     }
+    // A mistyped -f: the data file it names is missing too, and said first.
+    test::Run mistyped = runKeru({"near", "-f", "keru.dta", "90210", "5"}, bare);
+    EXPECT_EQ(mistyped.status, 1);
+    EXPECT_EQ(mistyped.err, "keru: keru.dta: No such file or directory\n" + std::string("keru: keru.dta.geo") +
+                                missing.substr(std::string("keru: keru.geo").size()));
     test::Run named = runKeru({"near", "--geo", "nowhere.geo", "90210", "5"}, bare);
     EXPECT_EQ(named.status, 1);
     EXPECT_EQ(named.err, "keru: nowhere.geo: No such file or directory\n");
@@ -572,12 +578,12 @@ TEST_F(GeoCli, AKeruGeoGivenAsAListIsSaidSo) {
 
 // Each bad list is refused with its line, and neither file is touched.
 TEST_F(GeoCli, BuildRefusesCoordinatesOutsideTheirStateAndBadNumbers) {
-    const std::string head = "zip,county,latitude,longitude\n";
     const std::string rest = "90210,Los Angeles,34.0901,-118.4065\n90211,,34.0652,-118.383\n99500,,52.8,173.2\n"
                              "99546,,51.88,-176.6581\n09001,,,\n00601,,,\n";
     struct Case {
         std::string first;  // the row of 10001, on line 2
         std::string err;
+        std::string header = "zip,county,latitude,longitude\n";
     } cases[] = {
         {"10001,New York,40.7484,73.9967",
          "bad.csv:2: ZIP code 10001 at 40.7484,73.9967 is outside NY (lat 39.9 to 45.6, lon -80.3 to -71.3); the "
@@ -589,9 +595,16 @@ TEST_F(GeoCli, BuildRefusesCoordinatesOutsideTheirStateAndBadNumbers) {
         {"10001,,NaN,-74", "bad.csv:2: latitude \"NaN\" is not a number of degrees from -90 to 90"},
         {"10001,,40.7,inf", "bad.csv:2: longitude \"inf\" is not a number of degrees from -180 to 180"},
         {"10001,,4.07e1,-74", "bad.csv:2: latitude \"4.07e1\" is not a number of degrees from -90 to 90"},
+        // Refused for its length alone, and said so, as near says it.
         {"10001,,40.70000000000000000001,-74",
-         "bad.csv:2: latitude \"40.70000000000000000001\" is not a number of degrees from -90 to 90"},
+         "bad.csv:2: latitude \"40.70000000000000000001\" has more than 15 digits after the point"},
+        {"10001,,40.7,-74.0000000000000001",
+         "bad.csv:2: longitude \"-74.0000000000000001\" has more than 15 digits after the point"},
         {"10001,,40.7,", "bad.csv:2: a latitude needs a longitude and a longitude a latitude"},
+        {"10001,New York,40.7,-74,-73", "bad.csv:1: the column longitude is named twice (fields 4 and 5)",
+         "zip,county,latitude,longitude,Longitude\n"},
+        {"10001,New York,40.7,-74", "bad.csv:1: the first row must name the columns zip, county, latitude and longitude",
+         "zip,county,latitude\n"},
         {"10001,\"New\x1b[31mYork\",40.7,-74", "bad.csv:2: county name is not printable UTF-8 of at most 100 bytes"},
         {"10001,New\xff York,40.7,-74", "bad.csv:2: county name is not printable UTF-8 of at most 100 bytes"},
         {"10001,New York,40.7,-74\n09001,,38.1,15.6",
@@ -610,7 +623,7 @@ TEST_F(GeoCli, BuildRefusesCoordinatesOutsideTheirStateAndBadNumbers) {
     havrel::fixture::writeFile(dir + "/kept.dat", "old");
     havrel::fixture::writeFile(dir + "/kept.geo", "old");
     for (const Case& c : cases) {
-        havrel::fixture::writeFile(dir + "/bad.csv", head + c.first + "\n" + rest);
+        havrel::fixture::writeFile(dir + "/bad.csv", c.header + c.first + "\n" + rest);
         test::Run run = runKeru({"build", "zips.csv", "--geo", "bad.csv", "-o", "kept.dat"}, dir);
         EXPECT_EQ(run.status, 1) << c.first;
         std::size_t faults = static_cast<std::size_t>(std::count(c.err.begin(), c.err.end(), '\n')) + 1;
@@ -619,6 +632,22 @@ TEST_F(GeoCli, BuildRefusesCoordinatesOutsideTheirStateAndBadNumbers) {
         EXPECT_EQ(test::readFile(dir + "/kept.dat"), "old");
         EXPECT_EQ(test::readFile(dir + "/kept.geo"), "old");
     }
+    // Past 100 faults the rest are counted, not listed.
+    std::string many = "zip,county,latitude,longitude\n";
+    for (int k = 0; k < 150; ++k) many += "x" + std::to_string(k) + ",,1,1\n";
+    havrel::fixture::writeFile(dir + "/bad.csv", many);
+    test::Run run = runKeru({"build", "zips.csv", "--geo", "bad.csv", "-o", "kept.dat"}, dir);
+    EXPECT_EQ(run.status, 1);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = run.err.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(run.err.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 102u) << run.err;
+    EXPECT_EQ(lines[99], "bad.csv:101: ZIP code \"x99\" is not five digits");
+    // The rest: 50 bad rows, and a missing row for each ZIP code of the list.
+    std::size_t zips = static_cast<std::size_t>(std::count(ZipList.begin(), ZipList.end(), '\n')) - 1;
+    EXPECT_EQ(lines[100], "keru: bad.csv: " + std::to_string(50 + zips) + " more fault(s) not listed");
+    EXPECT_EQ(lines[101], "keru: " + std::to_string(150 + zips) + " fault(s) in bad.csv; nothing written");
+    EXPECT_EQ(test::readFile(dir + "/kept.geo"), "old");
     EXPECT_EQ(runKeru({"build", "zips.csv", "-o", "kept.dat", "--geo"}, dir).status, 2);
 }
 

@@ -35,6 +35,8 @@ TEST(ZipList, ReadsQuotedFieldsLineEndsAndColumnsInAnyOrder) {
         {"a ZIP again once the rows leave ZIP order",
          "zip,city,state\n00501,Holtsville,NY\n00001,Alpha,ak\n00501,HOLTSVILLE,NY\n00001,alpha,AK\n",
          "1|ALPHA|AK|3\n501|HOLTSVILLE|NY|2\n"},
+        {"a column keru does not read named twice", "zip,city,state,note,note\n00501,Holtsville,NY,a,b\n",
+         "501|HOLTSVILLE|NY|2\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> problems;
@@ -102,6 +104,16 @@ TEST(ZipList, RefusesAListWithoutItsHeader) {
         EXPECT_TRUE(readZipList("in.csv", csv, problems).empty()) << csv;
         EXPECT_EQ(problems, std::vector<std::string>{"in.csv:1: the first row must name the columns zip, city and state"})
             << csv;
+    }
+    // A column named twice: which of the two to read would be a guess.
+    for (auto [csv, problem] : {std::pair<const char*, const char*>{"zip,city,state,city\n00501,Holtsville,NY,Other\n",
+                                                                    "in.csv:1: the column city is named twice (fields 2 and 4)"},
+                                {"\nZIP,City,State, zip \n00501,Holtsville,NY,00502\n",
+                                 "in.csv:2: the column zip is named twice (fields 1 and 4)"},
+                                {"state,zip,state,city,zip\n", "in.csv:1: the column zip is named twice (fields 2 and 5)"}}) {
+        std::vector<std::string> problems;
+        EXPECT_TRUE(readZipList("in.csv", csv, problems).empty()) << csv;
+        EXPECT_EQ(problems, std::vector<std::string>{problem}) << csv;
     }
     // Lines ended by a carriage return alone are one line: the reason is said.
     std::vector<std::string> problems;

@@ -335,7 +335,11 @@ bool outputTarget(const std::string& path, std::string& target, std::string& pro
     }
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (!resolved) {
-        problem += errno == ENOENT ? "a symbolic link to a file that does not exist" : std::strerror(errno);
+        // A link into /proc/self/fd (/dev/stdout) leads to a pipe or a
+        // socket that has no name to resolve, yet is there: say what it is.
+        const int error = errno;
+        if (error == ENOENT && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) problem += "not a regular file";
+        else problem += error == ENOENT ? "a symbolic link to a file that does not exist" : std::strerror(error);
         return false;
     }
     target = resolved;

@@ -10,6 +10,7 @@
 #include "cp437.h"
 #include "dump.h"
 #include "echo.h"
+#include "faults.h"
 #include "files.h"
 #include "messages.h"
 #include "names.h"
@@ -131,7 +132,7 @@ int runDiff(const std::vector<std::string>& args) {
     for (int k = 0; k < 2; ++k) {
         std::vector<std::string> problems;
         if (readListedZips(operands[k], lists[k], problems)) continue;
-        for (const std::string& problem : problems) sayLine(problem);
+        sayFaults(problems, operands[k]);
         sayLine("keru: " + echoed(operands[k]) + " cannot be compared");
         readable = false;
     }

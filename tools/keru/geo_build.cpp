@@ -66,6 +66,12 @@ std::optional<std::int32_t> parseDegrees(std::string_view text) {
     return static_cast<std::int32_t>(negative ? -value : value);
 }
 
+bool tooManyDecimals(std::string_view number) {
+    std::size_t point = number.find('.');
+    if (point == std::string_view::npos || number.size() - point - 1 <= MostDecimals) return false;
+    return std::all_of(number.begin() + static_cast<std::ptrdiff_t>(point) + 1, number.end(), isDigit);
+}
+
 std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view text, const std::vector<ZipRow>& zips,
                                 std::vector<std::string>& problems) {
     // Every fault with its line, said in line order once all are known.
@@ -84,12 +90,22 @@ std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view te
 
     std::array<std::size_t, Columns.size()> where{};
     bool header = !records.empty();
+    std::string twice;  // a column named twice: which of the two to read would be a guess
     for (std::size_t c = 0; header && c < Columns.size(); ++c) {
         const auto& fields = records.front().fields;
-        auto found = std::find_if(fields.begin(), fields.end(),
-                                  [&](const std::string& f) { return lowered(trimmed(f)) == Columns[c]; });
+        auto named = [&](const std::string& f) { return lowered(trimmed(f)) == Columns[c]; };
+        auto found = std::find_if(fields.begin(), fields.end(), named);
         header = found != fields.end();
         where[c] = static_cast<std::size_t>(found - fields.begin());
+        auto again = header ? std::find_if(found + 1, fields.end(), named) : fields.end();
+        if (again != fields.end() && twice.empty())
+            twice = "the column " + std::string(Columns[c]) + " is named twice (fields " + std::to_string(where[c] + 1) +
+                    " and " + std::to_string(again - fields.begin() + 1) + ")";
+    }
+    if (header && !twice.empty()) {
+        report(records.front().line, twice);
+        sayInLineOrder();
+        return {};
     }
     if (!header) {
         bool bareReturns = false;  // a carriage return that ends no line
@@ -142,13 +158,17 @@ std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view te
         } else if (!latitudeText.empty()) {
             std::optional<std::int32_t> latitude = parseDegrees(latitudeText);
             std::optional<std::int32_t> longitude = parseDegrees(longitudeText);
+            auto problem = [](const std::string& text, const char* what, const char* range) {
+                return std::string(what) + " \"" + echoed(text) + "\"" +
+                       (tooManyDecimals(text) ? " has more than " + std::to_string(MostDecimals) + " digits after the point"
+                                              : std::string(" is not a number of degrees from ") + range);
+            };
             if (!latitude || *latitude < -90 * Microdegrees || *latitude > 90 * Microdegrees) {
-                report(record.line, "latitude \"" + echoed(latitudeText) + "\" is not a number of degrees from -90 to 90");
+                report(record.line, problem(latitudeText, "latitude", "-90 to 90"));
                 good = false;
             }
             if (!longitude || *longitude < -180 * Microdegrees || *longitude > 180 * Microdegrees) {
-                report(record.line,
-                       "longitude \"" + echoed(longitudeText) + "\" is not a number of degrees from -180 to 180");
+                report(record.line, problem(longitudeText, "longitude", "-180 to 180"));
                 good = false;
             }
             if (good) {

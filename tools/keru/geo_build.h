@@ -30,6 +30,10 @@ inline constexpr std::size_t MostDecimals = 15;
 // microdegrees. Nothing when the text is not such a number.
 std::optional<std::int32_t> parseDegrees(std::string_view text);
 
+// Whether a number's digits after the point are more than MostDecimals: the
+// reason to give when parseDegrees (or a radius) refuses it.
+bool tooManyDecimals(std::string_view number);
+
 // The rows of the list for every ZIP code of zips, in the same order. Every
 // fault goes to problems as "FILE:LINE: what is wrong": a bad number, a
 // latitude or longitude given without the other, a point outside the box of

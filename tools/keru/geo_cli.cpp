@@ -21,6 +21,7 @@
 #include "geo_rows.h"
 #include "geo_search.h"
 #include "echo.h"
+#include "faults.h"
 #include "files.h"
 #include "messages.h"
 #include "output.h"
@@ -297,14 +298,6 @@ std::optional<double> parseRadius(std::string_view text) {
     return value;
 }
 
-// A number refused only for its length after the point (MostDecimals).
-bool tooManyDecimals(std::string_view number) {
-    std::size_t point = number.find('.');
-    if (point == std::string_view::npos || number.size() - point - 1 <= MostDecimals) return false;
-    return std::all_of(number.begin() + static_cast<std::ptrdiff_t>(point) + 1, number.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
-}
-
 std::string decimalsProblem(const char* what) {
     return std::string("the ") + what + " has more than " + std::to_string(MostDecimals) + " digits after the point";
 }
@@ -409,6 +402,12 @@ bool openGeo(const Options& options, File& file) {
     }
     std::string problem;
     if (openFile(path, file, problem)) return true;
+    struct stat data {};
+    // A data file named by -f that is not there either is said first: its
+    // name is the one to look at, keru.geo only comes beside it.
+    if (problem == std::strerror(ENOENT) && options.geoFile.empty() && !options.dataFile.empty() &&
+        ::stat(options.dataFile.c_str(), &data) != 0 && errno == ENOENT)
+        fail(options.dataFile, std::strerror(ENOENT));
     if (problem == std::strerror(ENOENT) && options.geoFile.empty())
         keru::put(keru::standardError(),
                   "keru: " + keru::echoed(path) +
@@ -720,6 +719,10 @@ int runNearest(const std::vector<std::string>& args) {
 bool takeGeoListOption(std::vector<std::string>& args, std::string& geoList) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--") break;
+        if (args[i] == "-o") {
+            ++i;  // its value, whatever it reads, as for every option
+            continue;
+        }
         if (args[i] != "--geo") continue;
         if (i + 1 == args.size() || args[i + 1].empty()) {
             keru::sayLine("keru: --geo needs a file name\nusage: keru build IN.csv [--geo GEO.csv] -o OUT.dat [--report]");
@@ -740,7 +743,7 @@ bool readGeoListForBuild(const std::string& geoList, const std::vector<ZipRow>& 
     }
     std::vector<std::string> problems;
     std::vector<GeoRow> geoRows = readGeoList(geoList, text, rows, problems);
-    for (const std::string& problem : problems) keru::sayLine(problem);
+    sayFaults(problems, geoList);
     if (!problems.empty()) {
         keru::sayLine("keru: " + std::to_string(problems.size()) + " fault(s) in " + keru::echoed(geoList) +
                       "; nothing written");

@@ -22,6 +22,7 @@
 #include "geo_cli.h"
 #include "geo_file.h"
 #include "echo.h"
+#include "faults.h"
 #include "files.h"
 #include "messages.h"
 #include "output.h"
@@ -61,10 +62,11 @@ const Command Commands[] = {
      "its words abbreviated as the postal service does (NORTH N, SAINT ST,\n"
      "SPRINGS SPGS, ...) until it fits, and is cut to 18 if it still does not;\n"
      "names that become the same are one city.\n"
-     "Every bad row is reported as FILE:LINE: what is wrong, and then nothing\n"
-     "is written. OUT.dat is replaced whole or not at all (and OUT.geo with\n"
-     "it); an output that is an input, or is not a regular file, is refused,\n"
-     "and a symbolic link has the file it leads to replaced.\n"
+     "Every bad row is reported as FILE:LINE: what is wrong (the first 100,\n"
+     "then how many more), and then nothing is written. OUT.dat is replaced\n"
+     "whole or not at all (and OUT.geo with it); an output that is an input,\n"
+     "or is not a regular file, is refused, and a symbolic link has the file\n"
+     "it leads to replaced.\n"
      "\n"
      "  -o OUT.dat     the data file to write\n"
      "  --report       list every name that was shortened, names that look like\n"
@@ -273,7 +275,7 @@ int runBuild(const std::vector<std::string>& buildArgs) {
         if (!keru::readZipListFile(input, text, problem)) return failure(problem);
         std::vector<std::string> problems;
         list = keru::readPackedZipList(input, text, problems);
-        for (const std::string& problem : problems) keru::sayLine(problem);
+        keru::sayFaults(problems, input);
         if (!problems.empty())
             return failure(std::to_string(problems.size()) + " fault(s) in " + keru::echoed(input) +
                            "; nothing written");
@@ -565,6 +567,18 @@ std::string unknownCommand(const std::string& name) {
     return nearest ? what + "; did you mean " + nearest->name + "?" : what;
 }
 
+// Whether arg is an option of command that takes the next argument as its
+// value, as the command's parser does: that argument is the value even when
+// it reads --help (zip -f --help names the file --help).
+bool takesValue(const Command& command, std::string_view arg) {
+    const std::string_view name = command.name;
+    if (name == "build") return arg == "-o" || arg == "--geo";
+    if (name == "zip" || name == "city") return arg == "-f";
+    if (name == "distance" || name == "near" || name == "nearest")
+        return arg == "-f" || arg == "--geo" || (name == "near" && arg == "--limit");
+    return false;
+}
+
 int run(const std::vector<std::string>& args) {
     if (args.empty()) {
         keru::say(usageText());
@@ -577,12 +591,19 @@ int run(const std::vector<std::string>& args) {
         return Success;
     }
     if (args[0] == "--list-states") return keru::listStates({args.begin() + 1, args.end()});
+    // Only --help, --version and --list-states come before a command.
+    if (args[0].size() > 1 && args[0][0] == '-') return misuse("unknown option " + args[0]);
     for (const Command& command : Commands) {
         if (args[0] != command.name) continue;
         currentCommand = &command;
         std::vector<std::string> rest(args.begin() + 1, args.end());
-        for (const std::string& arg : rest) {
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+            const std::string& arg = rest[i];
             if (arg == "--") break;
+            if (takesValue(command, arg)) {
+                ++i;
+                continue;
+            }
             if (arg == "--help" || arg == "-h") {
                 keru::print(std::string("usage: keru ") + command.synopsis + "\n\n" + command.help);
                 return Success;

@@ -53,15 +53,23 @@ std::int32_t fiveDigits(std::string_view text) {
     return value;
 }
 
-// Which field holds each column, from the header row; false if one is missing.
-bool findColumns(const std::vector<std::string_view>& header, std::array<std::size_t, Columns.size()>& where) {
+// Which field holds each column, from the header row; false if one is
+// missing, or named twice (in twice, which field it names), as which of the
+// two holds it would be a guess.
+bool findColumns(const std::vector<std::string_view>& header, std::array<std::size_t, Columns.size()>& where,
+                 std::string& twice) {
+    twice.clear();
     for (std::size_t c = 0; c < Columns.size(); ++c) {
-        auto found = std::find_if(header.begin(), header.end(),
-                                  [&](std::string_view f) { return lowered(trimmed(f)) == Columns[c]; });
+        auto named = [&](std::string_view f) { return lowered(trimmed(f)) == Columns[c]; };
+        auto found = std::find_if(header.begin(), header.end(), named);
         if (found == header.end()) return false;
         where[c] = static_cast<std::size_t>(found - header.begin());
+        auto again = std::find_if(found + 1, header.end(), named);
+        if (again != header.end() && twice.empty())
+            twice = "the column " + std::string(Columns[c]) + " is named twice (fields " + std::to_string(where[c] + 1) +
+                    " and " + std::to_string(again - header.begin() + 1) + ")";
     }
-    return true;
+    return twice.empty();
 }
 
 }  // namespace
@@ -76,6 +84,7 @@ ZipList readPackedZipList(const std::string& fileName, std::string_view text, st
     bool sawHeader = false;
     bool goodHeader = false;
     bool bareReturns = false;  // the header holds a carriage return that ends no line
+    std::string twice;         // a column the header names twice
     int headerLine = 1;
     std::size_t width = 0;
     std::array<std::size_t, Columns.size()> where{};
@@ -106,7 +115,7 @@ ZipList readPackedZipList(const std::string& fileName, std::string_view text, st
         if (!sawHeader) {
             sawHeader = true;
             headerLine = line;
-            goodHeader = findColumns(fields, where);
+            goodHeader = findColumns(fields, where, twice);
             width = fields.size();
             for (std::string_view field : fields) bareReturns = bareReturns || field.find('\r') != field.npos;
             return;
@@ -177,7 +186,9 @@ ZipList readPackedZipList(const std::string& fileName, std::string_view text, st
     });
 
     for (const CsvProblem& p : csvProblems) report(p.line, p.what);
-    if (!goodHeader)
+    if (!goodHeader && !twice.empty())
+        report(headerLine, twice);
+    else if (!goodHeader)
         report(headerLine, std::string("the first row must name the columns zip, city and state") +
                                (bareReturns ? "; its lines end in a carriage return alone, not a line feed" : ""));
     std::stable_sort(lineProblems.begin(), lineProblems.end(),
