@@ -1,0 +1,84 @@
+// Faults found by reading keru's code: each case is a crafted file or input
+// that a line of it mishandled.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "geo_build.h"
+#include "geo_file.h"
+#include "echo.h"
+#include "run_keru.h"
+#include "support/fixture.h"
+
+namespace keru::geo {
+namespace {
+
+// A small valid keru.geo: one Los Angeles ZIP code with coordinates, and the
+// offset of its record.
+std::string oneRecordFile() {
+    return geoFileBytes({{90210, "Los Angeles", true, 34'090'100, -118'406'500}});
+}
+constexpr std::size_t RecordAt = HeaderBytes;
+
+void put32(std::string& bytes, std::size_t at, std::uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
+
+bool saysFault(const std::vector<std::string>& faults, const std::string& part) {
+    for (const std::string& f : faults)
+        if (f.find(part) != std::string::npos) return true;
+    return false;
+}
+
+TEST(GeoCheckReview, AVectorComponentHalfTheIntegerRangeAwayIsAFault) {
+    std::string bytes = oneRecordFile();
+    ASSERT_EQ(checkGeoFile(bytes), std::vector<std::string>{});
+    Vector exact = unitVector(34'090'100, -118'406'500);
+    // Each component in turn moved by 2^31 (mod 2^32), so that the
+    // difference from its exact value is the lowest 32-bit integer.
+    for (std::size_t k = 0; k < 3; ++k) {
+        std::string damaged = bytes;
+        std::int32_t component = k == 0 ? exact.x : k == 1 ? exact.y : exact.z;
+        put32(damaged, RecordAt + 12 + 4 * k, static_cast<std::uint32_t>(component) + 0x8000'0000u);
+        EXPECT_TRUE(saysFault(checkGeoFile(damaged), "its vector is not that of its coordinates")) << k;
+    }
+}
+
+TEST(GeoCheckReview, ALatitudeOutOfRangeInACellIsSaidWithoutOverflow) {
+    std::string bytes = oneRecordFile();
+    // Latitudes and longitudes near the ends of the 32-bit range: the record
+    // is still a point of the file's only cell.
+    for (std::uint32_t value : {0x7FFF'FFFFu, 0x8000'0000u, 0x7A00'0000u}) {
+        for (std::size_t field : {4u, 8u}) {
+            std::string damaged = bytes;
+            put32(damaged, RecordAt + field, value);
+            std::vector<std::string> faults = checkGeoFile(damaged);
+            EXPECT_TRUE(saysFault(faults, "latitude or longitude out of range")) << value << " " << field;
+            EXPECT_TRUE(saysFault(faults, "record 1 does not belong to it")) << value << " " << field;
+        }
+    }
+}
+
+// A batch line of the geographic commands is refused by its length alone,
+// whatever the reads it arrives in: a line that one read brings whole was
+// once answered however long it was, up to the 64 KiB of the buffer.
+TEST(GeoBatchReview, ALineLongerThan4096BytesIsRefusedWhereverItIsRead) {
+    const std::string dir = havrel::fixture::makeTempDir();
+    havrel::fixture::writeFile(dir + "/zips.csv", "zip,city,state\n10001,New York,NY\n");
+    havrel::fixture::writeFile(dir + "/geo.csv", "zip,county,latitude,longitude\n10001,New York,40.7484,-73.9967\n");
+    ASSERT_EQ(test::runKeru({"build", "zips.csv", "--geo", "geo.csv", "-o", "keru.dat"}, dir).status, 0);
+    const std::string point = "40.7484,-73.9967";
+    const std::string longest = std::string(4096 - point.size(), ' ') + point;  // 4096 bytes: answered
+    const std::string longer = " " + longest;                                  // 4097: refused
+    test::Run run = test::runKeru({"nearest", "-"}, dir, longest + "\n" + longer + "\n" + point + "\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "10001,0.00\n10001,0.00\n");
+    EXPECT_EQ(run.err, "keru: " + std::string(keru::MaxEchoed, ' ') + "...: line longer than 4096 bytes\n");
+    run = test::runKeru({"distance", "-"}, dir, "10001" + std::string(5000, ' ') + "10001\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    havrel::fixture::removeTree(dir);
+}
+
+}  // namespace
+}  // namespace keru::geo
