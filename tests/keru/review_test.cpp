@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "geo_build.h"
 #include "geo_file.h"
+#include "postal/data_format.h"
 #include "echo.h"
 #include "run_keru.h"
 #include "support/fixture.h"
@@ -77,6 +80,34 @@ TEST(GeoBatchReview, ALineLongerThan4096BytesIsRefusedWhereverItIsRead) {
     run = test::runKeru({"distance", "-"}, dir, "10001" + std::string(5000, ' ') + "10001\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
+    havrel::fixture::removeTree(dir);
+}
+
+// A damaged data file whose zip range records all claim the same ZIP codes
+// gives each ZIP code of a prefix once, as city --all does, rather than once
+// a record: a file of 100,000 such records would otherwise write a
+// thousand million rows for the prefix 0.
+TEST(ZipPrefixReview, RangesThatOverlapGiveEachZipCodeOnce) {
+    const std::string dir = havrel::fixture::makeTempDir();
+    havrel::fixture::writeFile(dir + "/zips.csv", "zip,city,state\n00100,ALPHA,NY\n00200,BETA,NY\n00300,GAMMA,NY\n");
+    ASSERT_EQ(test::runKeru({"build", "zips.csv", "-o", "keru.dat"}, dir).status, 0);
+    std::string bytes = test::readFile(dir + "/keru.dat");
+    ASSERT_EQ(havrel::codeValue(reinterpret_cast<const std::uint8_t*>(bytes.data())), 3);
+    for (std::int32_t i = 1; i <= 3; ++i) {
+        const std::size_t at = static_cast<std::size_t>(havrel::zipRecordOffset(i));
+        for (auto [field, value] : {std::pair{havrel::ZipRangeStartOffset, 0}, std::pair{havrel::ZipRangeEndOffset, 999}}) {
+            havrel::Code code = havrel::encodeCode(value);
+            std::memcpy(bytes.data() + at + static_cast<std::size_t>(field), code.data(), code.size());
+        }
+    }
+    havrel::fixture::writeFile(dir + "/damaged.dat", bytes);
+    test::Run run = test::runKeru({"zip", "-f", "damaged.dat", "--prefix", "00"}, dir);
+    std::istringstream rows(run.out);
+    std::set<std::string> zips;
+    std::size_t count = 0;
+    for (std::string row; std::getline(rows, row); ++count) zips.insert(row.substr(0, 5));
+    EXPECT_EQ(count, 1000u);
+    EXPECT_EQ(zips.size(), 1000u);
     havrel::fixture::removeTree(dir);
 }
 

@@ -335,14 +335,18 @@ bool queryZipPrefix(const std::string& prefix, Output& out) {
         return false;
     }
     // Every zip range record that meets the span, in file order: ascending
-    // in a file that keru check passes.
+    // in a file that keru check passes. As for --all, a ZIP code that an
+    // earlier record already covered is not listed again, so that a damaged
+    // file's ranges give no more rows than the span holds.
     const std::uint8_t* table = file.bytes.data + havrel::zipRecordOffset(1);
     bool any = false;
+    std::int32_t next = span->first;  // the lowest ZIP code of the span no record has covered yet
     for (std::int32_t i = 0; i < file.shape.zipRecordCount; ++i) {
         const std::uint8_t* range = table + static_cast<std::size_t>(i) * havrel::ZipRecordBytes;
-        std::int32_t first = std::max(codeAt(range + havrel::ZipRangeStartOffset), span->first);
+        std::int32_t first = std::max(codeAt(range + havrel::ZipRangeStartOffset), next);
         std::int32_t last = std::min(codeAt(range + havrel::ZipRangeEndOffset), span->last);
         if (first > last) continue;
+        next = last + 1;
         havrel::CityRecord record;
         if (!readCityRecord(codeAt(range + havrel::ZipCityIndexOffset), record)) {
             fail(prefix, std::string("a city record is missing from ") + dataPath());
