@@ -1,6 +1,9 @@
 // Faults found by reading keru's code: each case is a crafted file or input
 // that a line of it mishandled.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <set>
@@ -108,6 +111,65 @@ TEST(ZipPrefixReview, RangesThatOverlapGiveEachZipCodeOnce) {
     for (std::string row; std::getline(rows, row); ++count) zips.insert(row.substr(0, 5));
     EXPECT_EQ(count, 1000u);
     EXPECT_EQ(zips.size(), 1000u);
+    havrel::fixture::removeTree(dir);
+}
+
+// Reads from fd until text has arrived, the other end closes or 10 seconds pass.
+std::string readUntil(int fd, const std::string& text) {
+    std::string got;
+    while (got.find(text) == std::string::npos) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 10000) <= 0) break;
+        char block[256];
+        ssize_t n = ::read(fd, block, sizeof block);
+        if (n <= 0) break;
+        got.append(block, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+// keru.geo cut short in place while a batch reads it ends keru with a line
+// naming it and status 1, as keru.dat does: not with SIGBUS, nor with a line
+// that blames the data file.
+TEST(GeoBatchReview, AKeruGeoCutShortWhileItIsReadEndsWithALineNamingIt) {
+    const std::string dir = havrel::fixture::makeTempDir();
+    havrel::fixture::writeFile(dir + "/zips.csv", "zip,city,state\n10001,New York,NY\n");
+    const std::string geo = "zip,county,latitude,longitude\n10001,New York,40.7484,-73.9967\n";
+    havrel::fixture::writeFile(dir + "/geo.csv", geo);
+    for (std::vector<std::string> args : {std::vector<std::string>{"nearest", "--geo", "s.geo", "-"},
+                                          {"nearest", "-f", "s.dat", "-"}}) {
+        ASSERT_EQ(test::runKeru({"build", "zips.csv", "--geo", "geo.csv", "-o", "s.dat"}, dir).status, 0);
+        int in[2], out[2];
+        ASSERT_EQ(::pipe(in), 0);
+        ASSERT_EQ(::pipe(out), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::dup2(out[1], 2);
+            ::close(in[1]);
+            ::close(out[0]);
+            if (::chdir(dir.c_str()) != 0) ::_exit(127);
+            std::vector<char*> argv{const_cast<char*>(KERU_BINARY)};
+            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            ::execv(KERU_BINARY, argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        ASSERT_EQ(::write(in[1], "40.7484,-73.9967\n", 17), 17);
+        EXPECT_EQ(readUntil(out[0], "\n"), "10001,0.00\n") << args[1];
+        ASSERT_EQ(::truncate((dir + "/s.geo").c_str(), 0), 0);  // in place: the mapping loses its pages
+        ASSERT_EQ(::write(in[1], "40.7484,-73.9967\n", 17), 17);
+        EXPECT_EQ(readUntil(out[0], "read\n"), "keru: s.geo: the file changed while it was read\n") << args[1];
+        ::close(in[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args[1] << " " << status;
+        ::close(out[0]);
+    }
     havrel::fixture::removeTree(dir);
 }
 

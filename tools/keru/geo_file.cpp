@@ -14,6 +14,8 @@
 #include <numbers>
 
 #include "csv.h"
+#include "echo.h"
+#include "mapped.h"
 #include "postal/file_io.h"
 
 namespace keru::geo {
@@ -195,11 +197,16 @@ bool openFile(const std::string& path, File& file, std::string& problem) {
             return false;
         }
     }
+    // A file cut short while it is read ends keru with this line (mapped.h).
+    keru::watchMapping(mapped, length, "keru: " + keru::echoed(path) + ": the file changed while it was read\n");
     return true;
 }
 
 void closeFile(File& file) {
-    if (file.base) ::munmap(const_cast<std::uint8_t*>(file.base), file.length);
+    if (file.base) {
+        keru::unwatchMapping(file.base);
+        ::munmap(const_cast<std::uint8_t*>(file.base), file.length);
+    }
     file = File{};
 }
 

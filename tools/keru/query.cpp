@@ -1,7 +1,6 @@
 #include "query.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "cp437.h"
 #include "echo.h"
 #include "files.h"
+#include "mapped.h"
 #include "names.h"
 #include "output.h"
 #include "spelling.h"
@@ -42,29 +42,6 @@ struct QueryFile {
     havrel::DataShape shape{};
 };
 QueryFile file;
-
-// A mapped file cut short while it is read (truncated in place rather than
-// replaced) makes the next read of a page past its new end raise SIGBUS.
-// That ends keru with one line and status 1, like any other unreadable
-// file, rather than with a crash; the line is made when the file is mapped.
-std::array<char, 512> changedMessage{};
-std::size_t changedLength = 0;
-
-void fileChanged(int) {
-    // Standard output holds only whole rows; they are dropped with the rest.
-    (void)!::write(STDERR_FILENO, changedMessage.data(), changedLength);
-    ::_exit(1);
-}
-
-void catchTheFileChanging(const std::string& shown) {
-    std::string line = "keru: " + shown.substr(0, changedMessage.size() - 64) + ": the data file changed while it was read\n";
-    std::memcpy(changedMessage.data(), line.data(), line.size());
-    changedLength = line.size();
-    struct sigaction handler {};
-    handler.sa_handler = fileChanged;
-    sigemptyset(&handler.sa_mask);
-    ::sigaction(SIGBUS, &handler, nullptr);
-}
 
 std::string dataPath() { return echoed(file.path); }
 
@@ -219,7 +196,9 @@ bool openForQueries(const std::string& path) {
         file.bytes = {nullptr, 0};
     }
     ::close(fd);
-    catchTheFileChanging(dataPath());
+    // A file cut short while it is read ends keru with this line (mapped.h).
+    watchMapping(file.mapping == MAP_FAILED ? nullptr : file.mapping, static_cast<std::size_t>(length),
+                 "keru: " + dataPath() + ": the data file changed while it was read\n");
     file.reader = havrel::memoryReader(file.bytes);
     havrel::DataFault fault;
     if (!havrel::readDataShape(file.reader, file.bytes.size, file.shape, fault)) {
@@ -231,7 +210,10 @@ bool openForQueries(const std::string& path) {
 }
 
 void closeAfterQueries() {
-    if (file.mapping != MAP_FAILED) ::munmap(file.mapping, static_cast<std::size_t>(file.bytes.size));
+    if (file.mapping != MAP_FAILED) {
+        unwatchMapping(file.mapping);
+        ::munmap(file.mapping, static_cast<std::size_t>(file.bytes.size));
+    }
     file.mapping = MAP_FAILED;
     file.bytes = {nullptr, 0};
 }
