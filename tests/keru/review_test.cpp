@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "geo_build.h"
 #include "geo_file.h"
+#include "geo_rows.h"
 #include "postal/data_format.h"
 #include "echo.h"
 #include "run_keru.h"
@@ -171,6 +173,49 @@ TEST(GeoBatchReview, AKeruGeoCutShortWhileItIsReadEndsWithALineNamingIt) {
         ::close(out[0]);
     }
     havrel::fixture::removeTree(dir);
+}
+
+// A batch of distances answers from its table exactly the ZIP codes, and
+// with exactly the vectors, that the look-up of a single query finds. In a
+// damaged file a record can be in order with its neighbours (sound) and yet
+// out of the binary search's reach, or a second sound record of a ZIP code
+// be the one the search does not find: the table once held both, and a
+// batch answered pairs that `keru distance` says are not in keru.geo, or
+// with another record's vector.
+TEST(PairTableReview, HoldsWhatTheLookUpFindsInADamagedFile) {
+    std::mt19937 random(20261220);
+    int compared = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        const std::size_t n = 2 + random() % 8;
+        std::vector<std::uint8_t> bytes(n * RecordBytes, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t zip = 1 + random() % 12;  // few ZIP codes: disorder and repeats
+            const Vector v = unitVector(static_cast<std::int32_t>(1'000'000 * (i + 1)), 2'000'000);  // one a record
+            const std::uint16_t flags = HasCoordinates;
+            std::uint8_t* at = bytes.data() + i * RecordBytes;
+            std::memcpy(at, &zip, 4);
+            std::memcpy(at + 12, &v, 12);
+            std::memcpy(at + 26, &flags, 2);
+        }
+        File file;
+        file.base = bytes.data();
+        file.records = static_cast<std::uint32_t>(n);
+        std::vector<std::int32_t> memory(pairTableBytes(file) / 4 + 1, 0);
+        PairTable table;
+        ASSERT_TRUE(fillPairTable(file, memory.data(), table));
+        for (std::uint32_t zip = 1; zip <= 12; ++zip) {
+            Record found;
+            const bool looked = file.find(zip, found);
+            const std::uint16_t entry = table.index[zip];
+            ASSERT_EQ(entry != 0, looked) << "trial " << trial << ", ZIP code " << zip;
+            if (!looked) continue;
+            ++compared;
+            const std::int32_t* v = table.vectors + 3 * entry;
+            ASSERT_EQ((std::vector<std::int32_t>(v, v + 3)), (std::vector<std::int32_t>{found.at.x, found.at.y, found.at.z}))
+                << "trial " << trial << ", ZIP code " << zip;
+        }
+    }
+    EXPECT_GT(compared, 10000);
 }
 
 }  // namespace
