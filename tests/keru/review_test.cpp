@@ -218,5 +218,38 @@ TEST(PairTableReview, HoldsWhatTheLookUpFindsInADamagedFile) {
     EXPECT_GT(compared, 10000);
 }
 
+// A point table that lists a record twice (here the other record of its
+// cell replaced by it) is damaged: near says so, and gives the ZIP code once.
+TEST(GeoBatchReview, ARecordListedTwiceInTheGridIsAnsweredOnceAndSaidDamaged) {
+    const std::string dir = havrel::fixture::makeTempDir();
+    havrel::fixture::writeFile(dir + "/zips.csv", "zip,city,state\n90210,Beverly Hills,CA\n90211,Beverly Hills,CA\n");
+    havrel::fixture::writeFile(dir + "/geo.csv", "zip,county,latitude,longitude\n90210,Los Angeles,34.0901,-118.4065\n"
+                                                 "90211,Los Angeles,34.0652,-118.383\n");
+    ASSERT_EQ(test::runKeru({"build", "zips.csv", "--geo", "geo.csv", "-o", "keru.dat"}, dir).status, 0);
+    std::string bytes = test::readFile(dir + "/keru.geo");
+    File layout;
+    std::string problem;
+    ASSERT_TRUE(readLayout(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), layout, problem));
+    ASSERT_EQ(layout.cells, 1u);  // both in one cell: points 0 and 1 are records 0 and 1
+    put32(bytes, layout.pointsAt + 4, 0);
+    havrel::fixture::writeFile(dir + "/keru.geo", bytes);
+    const std::string damaged = "keru: keru.geo is damaged; keru check keru.geo says where\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"near", "-f", "keru.dat", "90210", "5"}, "90210,0.00\n"},
+        {{"near", "-f", "keru.dat", "90210", "5000"}, "90210,0.00\n"},  // the other way of sorting
+        {{"near", "-f", "keru.dat", "--limit", "1", "90210", "5"}, "90210,0.00\n"},
+    };
+    for (const Case& c : cases) {
+        test::Run run = test::runKeru(c.args, dir);
+        EXPECT_EQ(run.status, 1) << c.args[4];
+        EXPECT_EQ(run.out, c.out) << c.args[4];
+        EXPECT_EQ(run.err, damaged) << c.args[4];
+    }
+    havrel::fixture::removeTree(dir);
+}
+
 }  // namespace
 }  // namespace keru::geo
