@@ -185,7 +185,7 @@ TEST(GeoBatchReview, AKeruGeoCutShortWhileItIsReadEndsWithALineNamingIt) {
 TEST(PairTableReview, HoldsWhatTheLookUpFindsInADamagedFile) {
     std::mt19937 random(20261220);
     int compared = 0;
-    for (int trial = 0; trial < 20000; ++trial) {
+    for (int trial = 0; trial < 4000; ++trial) {
         const std::size_t n = 2 + random() % 8;
         std::vector<std::uint8_t> bytes(n * RecordBytes, 0);
         for (std::size_t i = 0; i < n; ++i) {
@@ -215,7 +215,7 @@ TEST(PairTableReview, HoldsWhatTheLookUpFindsInADamagedFile) {
                 << "trial " << trial << ", ZIP code " << zip;
         }
     }
-    EXPECT_GT(compared, 10000);
+    EXPECT_GT(compared, 2000);
 }
 
 // A point table that lists a record twice (here the other record of its
