@@ -216,7 +216,8 @@ std::string_view trimmed(std::string_view text) {
 }
 
 // Calls each(line) for every non-blank line of standard input, trimmed. A
-// line longer than MaxLine is named and skipped; memory stays bounded
+// line of more than MaxLine bytes before its newline is named and skipped,
+// whether one read brings it whole or several in pieces; memory stays bounded
 // whatever arrives. each gives false for a query that failed.
 // Before each read, which may wait, beforeRead writes the rows and
 // messages so far, so that a person typing queries sees each answer.
@@ -237,6 +238,11 @@ bool forEachInputLine(BeforeRead beforeRead, Each each, Bulk bulk = NoBulk) {
     std::vector<char> buffer(Size + Slack);
     std::size_t held = 0;
     bool allFound = true, skipping = false;
+    // Named by its first bytes, which a message cuts anyway.
+    auto tooLong = [&](const char* line) {
+        fail(std::string_view(line, keru::MaxEchoed + 1), "line longer than " + std::to_string(MaxLine) + " bytes");
+        allFound = false;
+    };
     for (;;) {
         beforeRead();
         const std::size_t n = keru::readBatchInput(buffer.data() + held, Size - held);
@@ -248,7 +254,10 @@ bool forEachInputLine(BeforeRead beforeRead, Each each, Bulk bulk = NoBulk) {
             auto* newline = static_cast<char*>(std::memchr(buffer.data() + start, '\n', held - start));
             if (!newline && !end) break;
             std::size_t stop = newline ? static_cast<std::size_t>(newline - buffer.data()) : held;
-            if (!skipping && stop > start) {
+            if (!skipping && stop - start > MaxLine) {
+                // Whole in the buffer, but as long as one that arrives in pieces.
+                tooLong(buffer.data() + start);
+            } else if (!skipping && stop > start) {
                 std::string_view line = trimmed({buffer.data() + start, stop - start});
                 if (!line.empty()) allFound = each(line) && allFound;
             }
@@ -259,11 +268,10 @@ bool forEachInputLine(BeforeRead beforeRead, Each each, Bulk bulk = NoBulk) {
         if (end) return allFound && !keru::inputFailed();
         held -= std::min(start, held);
         std::memmove(buffer.data(), buffer.data() + std::min(start, Size), held);
-        if (held >= MaxLine) {
-            if (!skipping) {
-                fail(std::string_view(buffer.data(), keru::MaxEchoed + 1), "line longer than " + std::to_string(MaxLine) + " bytes");
-                allFound = false;
-            }
+        // What is held is the start of a line with no newline yet: more
+        // than MaxLine bytes of it and the line is too long, however it ends.
+        if (held > MaxLine) {
+            if (!skipping) tooLong(buffer.data());
             skipping = true;
             held = 0;
         }

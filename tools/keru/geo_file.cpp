@@ -14,6 +14,8 @@
 #include <numbers>
 
 #include "csv.h"
+#include "echo.h"
+#include "mapped.h"
 #include "postal/file_io.h"
 
 namespace keru::geo {
@@ -51,8 +53,13 @@ bool coordinatesInRange(const Record& r) {
 }
 
 bool vectorMatchesCoordinates(const Record& r) {
+    // The stored components are any 32-bit values (check reads them before
+    // anything has tested their length): their differences need 64 bits.
     Vector v = unitVector(r.latitude, r.longitude);
-    return std::abs(v.x - r.at.x) <= 2 && std::abs(v.y - r.at.y) <= 2 && std::abs(v.z - r.at.z) <= 2;
+    auto near = [](std::int32_t exact, std::int32_t stored) {
+        return std::abs(std::int64_t{exact} - stored) <= 2;
+    };
+    return near(v.x, r.at.x) && near(v.y, r.at.y) && near(v.z, r.at.z);
 }
 
 std::uint32_t cellKey(std::int32_t latitude, std::int32_t longitude) {
@@ -190,11 +197,16 @@ bool openFile(const std::string& path, File& file, std::string& problem) {
             return false;
         }
     }
+    // A file cut short while it is read ends keru with this line (mapped.h).
+    keru::watchMapping(mapped, length, "keru: " + keru::echoed(path) + ": the file changed while it was read\n");
     return true;
 }
 
 void closeFile(File& file) {
-    if (file.base) ::munmap(const_cast<std::uint8_t*>(file.base), file.length);
+    if (file.base) {
+        keru::unwatchMapping(file.base);
+        ::munmap(const_cast<std::uint8_t*>(file.base), file.length);
+    }
     file = File{};
 }
 
@@ -335,7 +347,9 @@ std::vector<std::string> checkGeoFile(const std::string& bytes) {
             }
             Record r = file.record(index);
             if (p > first && index <= file.pointAt(p - 1)) fault(name + ": points out of order");
-            if (!r.located() || cellKey(r.latitude, r.longitude) != key)
+            // cellKey takes coordinates in range only; a record outside it
+            // was named above and belongs to no cell.
+            if (!r.located() || !coordinatesInRange(r) || cellKey(r.latitude, r.longitude) != key)
                 fault(name + ": record " + std::to_string(index + 1) + " does not belong to it");
         }
     }

@@ -139,7 +139,8 @@ inline double angleOfChord(std::uint64_t chordSquared) {
 inline double angleBetween(const Vector& a, const Vector& b) { return angleOfChord(chordSquared(a, b)); }
 
 // The half-degree cell of a point: row from the south pole, column from
-// longitude -180, numbered row * GridColumns + column.
+// longitude -180, numbered row * GridColumns + column. The coordinates must
+// be in range (coordinatesInRange).
 std::uint32_t cellKey(std::int32_t latitude, std::int32_t longitude);
 
 struct Record {

@@ -90,9 +90,9 @@ bool fillPairTable(const File& file, void* memory, PairTable& table) {
     if (file.records > PairTableMostEntries) return false;
     auto* index = static_cast<std::uint16_t*>(memory);
     auto* vectors = reinterpret_cast<std::int32_t*>(index + PairTableZips);
-    // Only sound records (File::sound) with coordinates are entered: a pair
-    // with any other ZIP code takes the general way, whose look-up finds the
-    // fault and reports it.
+    // Only the records with coordinates that File::find gives, sound ones
+    // its search ends at, are entered: a pair with any other ZIP code takes
+    // the general way, whose look-up finds the fault and reports it.
     //
     // Every record of a valid file is sound, so the table is first made as
     // if each is, with the test made on the side: each record's vector is
@@ -111,6 +111,23 @@ bool fillPairTable(const File& file, void* memory, PairTable& table) {
     // branch again.
     const std::uint32_t records = file.records;
     const std::uint8_t* const first = file.base + file.recordsAt;
+    // Whether File::find's binary search for record i's ZIP code ends at
+    // record i. In a file where every record is sound the records ascend and
+    // it always does; in a damaged one a sound record can lie out of the
+    // search's way, or a ZIP code have a second sound record that the search
+    // does not find, and the table must not answer what a single query
+    // would not.
+    auto searchEndsAt = [&](std::uint32_t i, std::uint32_t zip) {
+        std::uint32_t low = 0, high = records;
+        while (low < high) {
+            std::uint32_t middle = low + (high - low) / 2;
+            if (File::word(first + std::size_t{middle} * RecordBytes) < zip)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low == i;
+    };
     auto fill = [&](bool leaveOut) {
         std::uint32_t entries = 0;
         std::int64_t before = -1;
@@ -121,7 +138,8 @@ bool fillPairTable(const File& file, void* memory, PairTable& table) {
             bool sound = (before < std::int64_t{r.zip}) & (r.zip < after) & (r.zip <= MaxZip) & unitLength(r.at);
             before = r.zip;
             allSound &= sound | !r.located();
-            bool entered = r.located() & (r.zip <= MaxZip) & (sound | !leaveOut);
+            // Only the second pass, for a damaged file, searches.
+            bool entered = r.located() & (r.zip <= MaxZip) & (!leaveOut || (sound && searchEndsAt(i, r.zip)));
             std::int32_t* at = vectors + 3 * (entries + 1);
             at[0] = r.at.x;
             at[1] = r.at.y;

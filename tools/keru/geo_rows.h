@@ -107,9 +107,9 @@ inline constexpr std::size_t PairLineSlack = 16;
 // vectors[3 * entry + 2]. Entry 0 is not used; the 2 bytes after the
 // index and the 4 after the last vector are readable, so that an entry may
 // be loaded as 32 bits and a vector as 16 bytes.
-// Only the vectors of sound records (File::sound) are entered: of unit
-// length, so every component is at most MostComponent from 0 and a
-// difference of two fits 32 bits.
+// Only the vectors of records that File::find gives are entered: sound
+// ones (File::sound), of unit length, so every component is at most
+// MostComponent from 0 and a difference of two fits 32 bits.
 inline constexpr std::size_t PairTableZips = 100'000;
 inline constexpr std::size_t PairTableMostEntries = 65'535;
 inline constexpr std::int32_t MostComponent = static_cast<std::int32_t>(UnitScale) + 64;

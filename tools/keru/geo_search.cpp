@@ -187,11 +187,21 @@ void near(const File& file, const Centre& centre, double radius, std::size_t lim
             }
         });
         auto order = [](const Found& a, const Found& b) { return nearer(a, b); };
+        auto same = [](const Found& a, const Found& b) { return a.chord == b.chord && a.zip == b.zip; };
         std::size_t kept = std::min(limit, out.size());
-        if (kept < out.size())
+        bool partial = kept < out.size();
+        if (partial)
             std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(kept), out.end(), order);
         else
             std::sort(out.begin(), out.end(), order);
+        // A record that a damaged grid lists twice comes out twice, side by side.
+        auto sortedEnd = out.begin() + static_cast<std::ptrdiff_t>(kept);
+        if (std::adjacent_find(out.begin(), sortedEnd, same) != sortedEnd) {
+            file.damaged = true;
+            if (partial) std::sort(out.begin(), out.end(), order);
+            out.erase(std::unique(out.begin(), out.end(), same), out.end());
+            kept = std::min(limit, out.size());
+        }
         out.resize(kept);
         return;
     }
@@ -215,10 +225,21 @@ void near(const File& file, const Centre& centre, double radius, std::size_t lim
     });
     keys.resize(count);
     std::size_t kept = std::min(limit, keys.size());
-    if (kept < keys.size() && kept < keys.size() / 8)
+    const bool partial = kept < keys.size() && kept < keys.size() / 8;
+    if (partial)
         std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(kept), keys.end());
     else
         sortKeys(keys, spare, bound);
+    // A record that a damaged grid lists twice gives one key twice, side by
+    // side once sorted: the file is damaged, and the ZIP code given once.
+    // All the keys sorted are looked at, so a limit does not hide it.
+    auto sortedEnd = keys.begin() + static_cast<std::ptrdiff_t>(partial ? kept : keys.size());
+    if (std::adjacent_find(keys.begin(), sortedEnd) != sortedEnd) {
+        file.damaged = true;
+        if (partial) sortKeys(keys, spare, bound);
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        kept = std::min(limit, keys.size());
+    }
     out.resize(kept);
     for (std::size_t k = 0; k < kept; ++k) out[k] = {keys[k] >> ZipBits, static_cast<std::uint32_t>(keys[k] & ((1u << ZipBits) - 1))};
 }

@@ -1,7 +1,6 @@
 #include "query.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "cp437.h"
 #include "echo.h"
 #include "files.h"
+#include "mapped.h"
 #include "names.h"
 #include "output.h"
 #include "spelling.h"
@@ -42,29 +42,6 @@ struct QueryFile {
     havrel::DataShape shape{};
 };
 QueryFile file;
-
-// A mapped file cut short while it is read (truncated in place rather than
-// replaced) makes the next read of a page past its new end raise SIGBUS.
-// That ends keru with one line and status 1, like any other unreadable
-// file, rather than with a crash; the line is made when the file is mapped.
-std::array<char, 512> changedMessage{};
-std::size_t changedLength = 0;
-
-void fileChanged(int) {
-    // Standard output holds only whole rows; they are dropped with the rest.
-    (void)!::write(STDERR_FILENO, changedMessage.data(), changedLength);
-    ::_exit(1);
-}
-
-void catchTheFileChanging(const std::string& shown) {
-    std::string line = "keru: " + shown.substr(0, changedMessage.size() - 64) + ": the data file changed while it was read\n";
-    std::memcpy(changedMessage.data(), line.data(), line.size());
-    changedLength = line.size();
-    struct sigaction handler {};
-    handler.sa_handler = fileChanged;
-    sigemptyset(&handler.sa_mask);
-    ::sigaction(SIGBUS, &handler, nullptr);
-}
 
 std::string dataPath() { return echoed(file.path); }
 
@@ -219,7 +196,9 @@ bool openForQueries(const std::string& path) {
         file.bytes = {nullptr, 0};
     }
     ::close(fd);
-    catchTheFileChanging(dataPath());
+    // A file cut short while it is read ends keru with this line (mapped.h).
+    watchMapping(file.mapping == MAP_FAILED ? nullptr : file.mapping, static_cast<std::size_t>(length),
+                 "keru: " + dataPath() + ": the data file changed while it was read\n");
     file.reader = havrel::memoryReader(file.bytes);
     havrel::DataFault fault;
     if (!havrel::readDataShape(file.reader, file.bytes.size, file.shape, fault)) {
@@ -231,7 +210,10 @@ bool openForQueries(const std::string& path) {
 }
 
 void closeAfterQueries() {
-    if (file.mapping != MAP_FAILED) ::munmap(file.mapping, static_cast<std::size_t>(file.bytes.size));
+    if (file.mapping != MAP_FAILED) {
+        unwatchMapping(file.mapping);
+        ::munmap(file.mapping, static_cast<std::size_t>(file.bytes.size));
+    }
     file.mapping = MAP_FAILED;
     file.bytes = {nullptr, 0};
 }
@@ -335,14 +317,18 @@ bool queryZipPrefix(const std::string& prefix, Output& out) {
         return false;
     }
     // Every zip range record that meets the span, in file order: ascending
-    // in a file that keru check passes.
+    // in a file that keru check passes. As for --all, a ZIP code that an
+    // earlier record already covered is not listed again, so that a damaged
+    // file's ranges give no more rows than the span holds.
     const std::uint8_t* table = file.bytes.data + havrel::zipRecordOffset(1);
     bool any = false;
+    std::int32_t next = span->first;  // the lowest ZIP code of the span no record has covered yet
     for (std::int32_t i = 0; i < file.shape.zipRecordCount; ++i) {
         const std::uint8_t* range = table + static_cast<std::size_t>(i) * havrel::ZipRecordBytes;
-        std::int32_t first = std::max(codeAt(range + havrel::ZipRangeStartOffset), span->first);
+        std::int32_t first = std::max(codeAt(range + havrel::ZipRangeStartOffset), next);
         std::int32_t last = std::min(codeAt(range + havrel::ZipRangeEndOffset), span->last);
         if (first > last) continue;
+        next = last + 1;
         havrel::CityRecord record;
         if (!readCityRecord(codeAt(range + havrel::ZipCityIndexOffset), record)) {
             fail(prefix, std::string("a city record is missing from ") + dataPath());
