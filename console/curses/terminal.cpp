@@ -42,6 +42,14 @@ int top = 0;
 int shownColumn = -1;  // the cursor as last shown
 int shownRow = -1;
 
+// The terminal's own size. Curses is told the screen is 80 x 25 whatever it
+// is: it keeps three cell arrays of the size it believes in (about 80 bytes
+// a cell in all), which in a terminal of 10000 x 10000 would take gigabytes,
+// and it draws nothing but a cleared screen. The frame writer draws the
+// form and the notice at this size.
+int terminalRows = 0;
+int terminalColumns = 0;
+
 constexpr std::uint32_t AllRows = (1u << ScreenRows) - 1;
 
 // Each cell as last handed to curses, character and attribute, or NotShown.
@@ -138,34 +146,49 @@ bool drawRow(int row) {
     return changed;
 }
 
+// The terminal's size as the system gives it now; where it gives none (0 x
+// 0, as a serial line may), the size curses found at the start.
+void readTerminalSize() {
+    winsize size{};
+    bool known = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
+    terminalRows = known ? size.ws_row : describedRows();
+    terminalColumns = known ? size.ws_col : describedColumns();
+}
+
+// Drawn by the frame writer, as curses' screen is smaller than the terminal.
 void drawSizeNotice() {
     char size[64];
-    std::snprintf(size, sizeof size, "This one is %d x %d.", COLS, LINES);
+    std::snprintf(size, sizeof size, "This one is %d x %d.", terminalColumns, terminalRows);
     const char* lines[] = {"Havrel needs a terminal", "of at least 80 x 25.", size};
-    int row = LINES / 2 - 1;
+    int row = terminalRows / 2 - 1;
+    frames::begin(0, 0);
     for (const char* line : lines) {
         int length = static_cast<int>(std::strlen(line));
-        int column = COLS > length ? (COLS - length) / 2 : 0;
-        mvaddnstr(row++, column, line, COLS);
+        int column = terminalColumns > length ? (terminalColumns - length) / 2 : 0;
+        frames::text(row++, column, line, static_cast<std::size_t>(length));
     }
+    frames::end(0, 0);
 }
 
 void layOut() {
-    fits = COLS >= ScreenColumns && LINES >= ScreenRows;
-    left = fits ? (COLS - ScreenColumns) / 2 : 0;
-    top = fits ? (LINES - ScreenRows) / 2 : 0;
+    readTerminalSize();
+    frames::setScreenSize(terminalRows, terminalColumns);
+    fits = terminalColumns >= ScreenColumns && terminalRows >= ScreenRows;
+    left = fits ? (terminalColumns - ScreenColumns) / 2 : 0;
+    top = fits ? (terminalRows - ScreenRows) / 2 : 0;
     setMouseOrigin(left, top);
-    // Curses clears the screen (and draws the notice): its idea of the
-    // screen is then blank, or the notice, and the frames written after it
-    // are never given to it, so it has nothing of its own to redraw later.
+    // Curses clears the whole screen, whatever size it takes it for: its idea
+    // of the screen is then blank, and the frames and the notice written
+    // after it are never given to it, so it has nothing of its own to redraw
+    // later.
     erase();
     forgetShownCells();
     curs_set(fits ? 1 : 0);
-    if (!fits) drawSizeNotice();
     move(0, 0);
     clearok(curscr, TRUE);
     refresh();
     shownColumn = shownRow = 0;
+    if (!fits) drawSizeNotice();
 }
 
 // Writes the cells changed since the last call, and puts the terminal's
@@ -384,6 +407,9 @@ bool start() {
     }
     std::setlocale(LC_CTYPE, "");
     unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    // Exported sizes would decide the size the terminal is looked up with.
+    ::unsetenv("COLUMNS");
+    ::unsetenv("LINES");
     TerminalType type = checkTerminalType();
     if (type != TerminalType::Usable) {
         const char* name = std::getenv("TERM");
@@ -396,12 +422,14 @@ bool start() {
     openCellDump();  // test-only; see cell_dump.h
     // Before curses starts, so that it leaves these signals to us.
     signals::installEndingHandlers(giveBack);
-    // The size is the terminal's own, asked of the system now and at every
-    // resize. COLUMNS and LINES, when exported (a shell's resize command
-    // does), would override it for good, stale as soon as the window
-    // changes; curses' use_tioctl mends only the first size, not a resize.
-    ::unsetenv("COLUMNS");
-    ::unsetenv("LINES");
+    // Curses takes LINES and COLUMNS, when set, for the screen's size at the
+    // start and at every resize, over the system's: set to the form's size,
+    // they keep its screens that small (see terminalRows). The terminal's
+    // real size is asked of the system at every resize; whatever a shell had
+    // exported there is stale as soon as the window changes anyway.
+    static_assert(ScreenColumns == 80 && ScreenRows == 25, "the sizes given to curses below");
+    ::setenv("LINES", "25", 1);
+    ::setenv("COLUMNS", "80", 1);
     terminal = newterm(nullptr, stdout, stdin);
     if (!terminal) {
         std::fputs("havrel: cannot start the terminal\n", stderr);
