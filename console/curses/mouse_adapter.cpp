@@ -275,8 +275,8 @@ void discardMouseReports() {
     // Whatever comes now was on its way before the terminal read the line
     // above: mouse reports, or keys typed in the same instant, which would
     // be lost on the shell's line anyway. Where the terminal was asked for
-    // its attributes, everything up to its answer; bytes read with the
-    // answer came after it and are keys.
+    // its attributes, everything up to its answer, read a byte at a time so
+    // that the keys typed after it stay unread, for the shell.
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     attributes_answer::Matcher answer;
@@ -287,7 +287,7 @@ void discardMouseReports() {
         int wait = static_cast<int>(asking || left < QuietMs ? left : QuietMs);
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (::poll(&input, 1, wait) <= 0) return;
-        ssize_t n = ::read(STDIN_FILENO, scrap, sizeof scrap);
+        ssize_t n = ::read(STDIN_FILENO, scrap, asking ? 1 : sizeof scrap);
         if (n <= 0) return;  // hung up: nothing more will come
         for (ssize_t i = 0; asking && i < n; ++i) {
             if (attributes_answer::feed(answer, scrap[i])) return;
