@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
@@ -285,9 +286,14 @@ void discardMouseReports() {
         long left = (asking ? AnswerLimitMs : DiscardLimitMs) - elapsedMs(start);
         if (left <= 0) return;
         int wait = static_cast<int>(asking || left < QuietMs ? left : QuietMs);
+        // A signal (the window resized meanwhile) only interrupts the wait;
+        // the time limit still holds.
         pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&input, 1, wait) <= 0) return;
+        int ready = ::poll(&input, 1, wait);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
         ssize_t n = ::read(STDIN_FILENO, scrap, asking ? 1 : sizeof scrap);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;  // hung up: nothing more will come
         for (ssize_t i = 0; asking && i < n; ++i) {
             if (attributes_answer::feed(answer, scrap[i])) return;

@@ -294,6 +294,19 @@ class SlowTerminal(unittest.TestCase):
         os.write(fd, b"\x1b[<35;20;10M\x1b[?1;2cls")
         self.assertEqual(self.wait_for_end(fd, directory), ("0", b"ls"))
 
+    def test_a_resize_while_waiting_for_the_answer_does_not_end_the_wait(self):
+        pid, fd, directory, output = self.start_on_own_pty()
+        os.write(fd, b"\x1b")
+        output = self.read_until(fd, output, b"\x1b[c")
+        # The window resized (SIGWINCH) while the terminal is slow to answer.
+        import fcntl
+        import struct
+        import termios
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+        time.sleep(0.3)
+        os.write(fd, b"\x1b[<35;20;10M\x1b[?1;2c")
+        self.assertEqual(self.wait_for_end(fd, directory), ("0", b""))
+
     def test_reports_sent_until_the_terminal_acts_on_reports_off_do_not_reach_the_shell(self):
         directory = tempfile.mkdtemp(prefix="havrel-e2e-")
         self.addCleanup(shutil.rmtree, directory, True)
