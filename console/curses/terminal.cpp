@@ -88,8 +88,6 @@ void setUpStyles() {
 // text such as a city's name reaches the terminal whole.
 constexpr int ShortGap = 8;
 
-// Adds one cell to the frame if it differs from what was last shown, or
-// always when again; true if it differed.
 // The cell memory read in place: a frame looks at every cell of each row
 // that changed, twice.
 std::uint32_t cellNow(const ScreenImage& cells, int column, int row) {
@@ -97,6 +95,8 @@ std::uint32_t cellNow(const ScreenImage& cells, int column, int row) {
     return static_cast<std::uint32_t>(cells[at]) << 8 | cells[at + 1];
 }
 
+// Adds one cell to the frame if it differs from what was last shown, or
+// always when again; true if it differed.
 bool drawCell(int column, int row, bool again = false) {
     std::uint32_t now = cellNow(screenCells(), column, row);
     std::uint8_t character = static_cast<std::uint8_t>(now >> 8);
