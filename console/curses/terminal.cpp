@@ -42,11 +42,15 @@ int top = 0;
 int shownColumn = -1;  // the cursor as last shown
 int shownRow = -1;
 
-// The terminal's own size. Curses is told the screen is 80 x 25 whatever it
-// is: it keeps three cell arrays of the size it believes in (about 80 bytes
-// a cell in all), which in a terminal of 10000 x 10000 would take gigabytes,
-// and it draws nothing but a cleared screen. The frame writer draws the
-// form and the notice at this size.
+// The terminal's own size. Curses keeps three cell arrays of the size it
+// believes the screen to be (about 80 bytes a cell in all), which in a
+// terminal of 10000 x 10000 would take gigabytes, though it draws nothing but
+// a cleared screen: the frame writer draws the form and the notice, at this
+// size. Curses is told the screen is 80 columns wide and as tall as the
+// terminal up to CursesRowLimit rows, which is all it needs: giving the
+// terminal back it leaves the cursor on its last row, where a terminal
+// without an alternate screen then shows the shell's prompt.
+constexpr int CursesRowLimit = 500;
 int terminalRows = 0;
 int terminalColumns = 0;
 
@@ -170,8 +174,24 @@ void drawSizeNotice() {
     frames::end(0, 0);
 }
 
+int cursesRows() { return terminalRows < 1 ? 1 : terminalRows > CursesRowLimit ? CursesRowLimit : terminalRows; }
+
+// Curses takes LINES and COLUMNS, when set, over the system's size, at the
+// start and at every resize it notices; they are kept at its size here.
+void setCursesSize() {
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", cursesRows());
+    ::setenv("LINES", number, 1);
+    std::snprintf(number, sizeof number, "%d", int{ScreenColumns});
+    ::setenv("COLUMNS", number, 1);
+}
+
 void layOut() {
     readTerminalSize();
+    if (cursesRows() != LINES || COLS != ScreenColumns) {
+        setCursesSize();
+        resize_term(cursesRows(), ScreenColumns);
+    }
     frames::setScreenSize(terminalRows, terminalColumns);
     fits = terminalColumns >= ScreenColumns && terminalRows >= ScreenRows;
     left = fits ? (terminalColumns - ScreenColumns) / 2 : 0;
@@ -422,14 +442,10 @@ bool start() {
     openCellDump();  // test-only; see cell_dump.h
     // Before curses starts, so that it leaves these signals to us.
     signals::installEndingHandlers(giveBack);
-    // Curses takes LINES and COLUMNS, when set, for the screen's size at the
-    // start and at every resize, over the system's: set to the form's size,
-    // they keep its screens that small (see terminalRows). The terminal's
-    // real size is asked of the system at every resize; whatever a shell had
-    // exported there is stale as soon as the window changes anyway.
-    static_assert(ScreenColumns == 80 && ScreenRows == 25, "the sizes given to curses below");
-    ::setenv("LINES", "25", 1);
-    ::setenv("COLUMNS", "80", 1);
+    // Curses' size, not the terminal's: see CursesRowLimit. Whatever a shell
+    // had exported is stale as soon as the window changes anyway.
+    readTerminalSize();
+    setCursesSize();
     terminal = newterm(nullptr, stdout, stdin);
     if (!terminal) {
         std::fputs("havrel: cannot start the terminal\n", stderr);
