@@ -45,6 +45,15 @@ constexpr char MotionOn[] = "\033[?1003h";
 constexpr char MotionOff[] = "\033[?1003l";
 volatile std::sig_atomic_t motionReportsOn = 0;
 
+// The X10 form cannot say a column or row past 223 (one byte, 32 + value),
+// and curses asks for it rather than SGR on many terminals (tmux, screen,
+// linux): in a terminal larger than that, the SGR form is asked for too,
+// which the reader takes as well and which a terminal without it ignores.
+constexpr int X10Reach = 223;
+constexpr char SgrOn[] = "\033[?1006h";
+constexpr char SgrOff[] = "\033[?1006l";
+volatile std::sig_atomic_t sgrWanted = 0;
+
 int pointerShown = -1;  // the driver's show counter: visible at 0
 
 // Set while reports are asked for (from the reset, and again from each
@@ -250,9 +259,16 @@ void releaseHeldButtons() {
 
 void setMouseOrigin(int column, int row) { mouse_events::setOrigin(column, row); }
 
+void setTerminalExtent(int columns, int rows) {
+    if (sgrWanted || (columns <= X10Reach && rows <= X10Reach)) return;
+    sgrWanted = 1;
+    if (motionReportsOn) writeToTerminal(SgrOn, sizeof SgrOn - 1);
+}
+
 bool stopMotionReports() {
     if (!motionReportsOn) return false;
     writeToTerminal(MotionOff, sizeof MotionOff - 1);
+    if (sgrWanted) writeToTerminal(SgrOff, sizeof SgrOff - 1);
     motionReportsOn = 0;
     return true;
 }
@@ -303,6 +319,7 @@ void discardMouseReports() {
 
 void startMotionReports() {
     if (motionReportsOn) return;
+    if (sgrWanted) writeToTerminal(SgrOn, sizeof SgrOn - 1);
     writeToTerminal(MotionOn, sizeof MotionOn - 1);
     motionReportsOn = 1;
     reportingStarted = 1;

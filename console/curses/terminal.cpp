@@ -197,6 +197,7 @@ void layOut() {
     left = fits ? (terminalColumns - ScreenColumns) / 2 : 0;
     top = fits ? (terminalRows - ScreenRows) / 2 : 0;
     setMouseOrigin(left, top);
+    setTerminalExtent(terminalColumns, terminalRows);
     // Curses clears the whole screen, whatever size it takes it for: its idea
     // of the screen is then blank, and the frames and the notice written
     // after it are never given to it, so it has nothing of its own to redraw
