@@ -110,8 +110,8 @@ def peak_memory_kb(pid):
 
 
 class HugeTerminal(unittest.TestCase):
-    # The form takes about 3 MB whatever the terminal's size; a terminal of
-    # 2000 x 2000 cells must not make it keep screens of that size.
+    # The form takes about 6 MB at most whatever the terminal's size (330 MB
+    # here when curses kept screens of the terminal's size).
     BOUND_KB = 32 * 1024
 
     def test_memory_stays_small_and_the_form_centred_in_a_huge_terminal(self):
