@@ -89,6 +89,8 @@ bool legacyColours = false;        // setf / setb: colour numbers in their own o
 const char* lineDrawingOn = nullptr;
 const char* lineDrawingOff = nullptr;
 bool skipLastCell = false;         // writing the bottom right cell would scroll
+int screenRows = 0;                // the terminal's size
+int screenColumns = 0;
 int noColourVideo = 0;
 bool colourful = false;
 
@@ -188,10 +190,13 @@ void setLineDrawing(bool on) {
 // After a character: the cursor has moved on, except at the right margin,
 // where terminals differ.
 inline void advance() {
-    if (++atColumn >= COLS) atRow = atColumn = -1;
+    if (++atColumn >= screenColumns) atRow = atColumn = -1;
 }
 
-inline bool skipped(int row, int column) { return skipLastCell && row == LINES - 1 && column == COLS - 1; }
+inline bool outside(int row, int column) {
+    return row < 0 || column < 0 || row >= screenRows || column >= screenColumns ||
+           (skipLastCell && row == screenRows - 1 && column == screenColumns - 1);
+}
 
 }  // namespace
 
@@ -218,6 +223,11 @@ void setUp(bool colours) {
     noColourVideo = tigetnum("ncv");
     if (noColourVideo < 0) noColourVideo = 0;
     colourful = colours && foreground && background;
+}
+
+void setScreenSize(int rowCount, int columnCount) {
+    screenRows = rowCount;
+    screenColumns = columnCount;
 }
 
 void defineLook(std::uint8_t attribute, const CellLook& cellLook) {
@@ -250,7 +260,7 @@ void begin(int row, int column) {
 }
 
 void cell(int row, int column, std::uint8_t attribute, char32_t character) {
-    if (skipped(row, column)) return;
+    if (outside(row, column)) return;
     place(row, column);
     useLook(attribute);
     std::uint32_t c = character;
@@ -268,12 +278,30 @@ void cell(int row, int column, std::uint8_t attribute, char32_t character) {
 }
 
 void asciiCell(int row, int column, std::uint8_t attribute, char byte, bool drawn) {
-    if (skipped(row, column)) return;
+    if (outside(row, column)) return;
     place(row, column);
     useLook(attribute);
     setLineDrawing(drawn);
     addByte(static_cast<unsigned char>(byte));
     advance();
+}
+
+void text(int row, int column, const char* bytes, std::size_t length) {
+    if (currentLook != -1) {
+        addFixed(normal);
+        if (currentColoured) addFixed(originalPair);
+        currentLook = -1;
+        currentColoured = false;
+        lineDrawing = -1;
+    }
+    setLineDrawing(false);
+    for (std::size_t i = 0; i < length; ++i) {
+        int at = column + static_cast<int>(i);
+        if (outside(row, at)) continue;
+        place(row, at);
+        addByte(static_cast<unsigned char>(bytes[i]));
+        advance();
+    }
 }
 
 void end(int row, int column) {

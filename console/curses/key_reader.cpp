@@ -157,7 +157,11 @@ void takeEscape() {
         if (!escapeSequenceOpen(bytes, length)) break;
         timeout(EscapeDelayMs);
     }
-    if (length == MaxEscapeSequence && bytes[0] == '[') dropRestOfSequence();
+    // Cut off while still open (its last byte a parameter or intermediate):
+    // the rest of it goes. A sequence that ended on its final byte just as
+    // it filled the buffer is whole; what follows is the next key.
+    if (length == MaxEscapeSequence && bytes[0] == '[' && bytes[length - 1] >= 0x20 && bytes[length - 1] <= 0x3F)
+        dropRestOfSequence();
     nodelay(stdscr, TRUE);
     pushEscapeSequence(bytes, length);
 }

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
@@ -43,6 +44,15 @@ constexpr ButtonBits Buttons[] = {
 constexpr char MotionOn[] = "\033[?1003h";
 constexpr char MotionOff[] = "\033[?1003l";
 volatile std::sig_atomic_t motionReportsOn = 0;
+
+// The X10 form cannot say a column or row past 223 (one byte, 32 + value),
+// and curses asks for it rather than SGR on many terminals (tmux, screen,
+// linux): in a terminal larger than that, the SGR form is asked for too,
+// which the reader takes as well and which a terminal without it ignores.
+constexpr int X10Reach = 223;
+constexpr char SgrOn[] = "\033[?1006h";
+constexpr char SgrOff[] = "\033[?1006l";
+volatile std::sig_atomic_t sgrWanted = 0;
 
 int pointerShown = -1;  // the driver's show counter: visible at 0
 
@@ -249,9 +259,16 @@ void releaseHeldButtons() {
 
 void setMouseOrigin(int column, int row) { mouse_events::setOrigin(column, row); }
 
+void setTerminalExtent(int columns, int rows) {
+    if (sgrWanted || (columns <= X10Reach && rows <= X10Reach)) return;
+    sgrWanted = 1;
+    if (motionReportsOn) writeToTerminal(SgrOn, sizeof SgrOn - 1);
+}
+
 bool stopMotionReports() {
     if (!motionReportsOn) return false;
     writeToTerminal(MotionOff, sizeof MotionOff - 1);
+    if (sgrWanted) writeToTerminal(SgrOff, sizeof SgrOff - 1);
     motionReportsOn = 0;
     return true;
 }
@@ -275,8 +292,8 @@ void discardMouseReports() {
     // Whatever comes now was on its way before the terminal read the line
     // above: mouse reports, or keys typed in the same instant, which would
     // be lost on the shell's line anyway. Where the terminal was asked for
-    // its attributes, everything up to its answer; bytes read with the
-    // answer came after it and are keys.
+    // its attributes, everything up to its answer, read a byte at a time so
+    // that the keys typed after it stay unread, for the shell.
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     attributes_answer::Matcher answer;
@@ -285,9 +302,14 @@ void discardMouseReports() {
         long left = (asking ? AnswerLimitMs : DiscardLimitMs) - elapsedMs(start);
         if (left <= 0) return;
         int wait = static_cast<int>(asking || left < QuietMs ? left : QuietMs);
+        // A signal (the window resized meanwhile) only interrupts the wait;
+        // the time limit still holds.
         pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&input, 1, wait) <= 0) return;
-        ssize_t n = ::read(STDIN_FILENO, scrap, sizeof scrap);
+        int ready = ::poll(&input, 1, wait);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        ssize_t n = ::read(STDIN_FILENO, scrap, asking ? 1 : sizeof scrap);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;  // hung up: nothing more will come
         for (ssize_t i = 0; asking && i < n; ++i) {
             if (attributes_answer::feed(answer, scrap[i])) return;
@@ -297,6 +319,7 @@ void discardMouseReports() {
 
 void startMotionReports() {
     if (motionReportsOn) return;
+    if (sgrWanted) writeToTerminal(SgrOn, sizeof SgrOn - 1);
     writeToTerminal(MotionOn, sizeof MotionOn - 1);
     motionReportsOn = 1;
     reportingStarted = 1;

@@ -28,6 +28,10 @@ void releaseHeldButtons();
 // Where the 80 x 25 screen stands in the terminal, 0-based.
 void setMouseOrigin(int column, int row);
 
+// The terminal's size: once it is beyond what X10 reports can say, SGR
+// reports are asked for, from then on.
+void setTerminalExtent(int columns, int rows);
+
 // Turn the pointer motion reports off (saying whether they were on) and on
 // again, around a suspension and before the terminal is given back. Only
 // write(2), so signal handlers may call them.

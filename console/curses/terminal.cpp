@@ -42,6 +42,18 @@ int top = 0;
 int shownColumn = -1;  // the cursor as last shown
 int shownRow = -1;
 
+// The terminal's own size. Curses keeps three cell arrays of the size it
+// believes the screen to be (about 80 bytes a cell in all), which in a
+// terminal of 10000 x 10000 would take gigabytes, though it draws nothing but
+// a cleared screen: the frame writer draws the form and the notice, at this
+// size. Curses is told the screen is 80 columns wide and as tall as the
+// terminal up to CursesRowLimit rows, which is all it needs: giving the
+// terminal back it leaves the cursor on its last row, where a terminal
+// without an alternate screen then shows the shell's prompt.
+constexpr int CursesRowLimit = 500;
+int terminalRows = 0;
+int terminalColumns = 0;
+
 constexpr std::uint32_t AllRows = (1u << ScreenRows) - 1;
 
 // Each cell as last handed to curses, character and attribute, or NotShown.
@@ -80,8 +92,6 @@ void setUpStyles() {
 // text such as a city's name reaches the terminal whole.
 constexpr int ShortGap = 8;
 
-// Adds one cell to the frame if it differs from what was last shown, or
-// always when again; true if it differed.
 // The cell memory read in place: a frame looks at every cell of each row
 // that changed, twice.
 std::uint32_t cellNow(const ScreenImage& cells, int column, int row) {
@@ -89,6 +99,8 @@ std::uint32_t cellNow(const ScreenImage& cells, int column, int row) {
     return static_cast<std::uint32_t>(cells[at]) << 8 | cells[at + 1];
 }
 
+// Adds one cell to the frame if it differs from what was last shown, or
+// always when again; true if it differed.
 bool drawCell(int column, int row, bool again = false) {
     std::uint32_t now = cellNow(screenCells(), column, row);
     std::uint8_t character = static_cast<std::uint8_t>(now >> 8);
@@ -138,34 +150,66 @@ bool drawRow(int row) {
     return changed;
 }
 
+// The terminal's size as the system gives it now; where it gives none (0 x
+// 0, as a serial line may), the size curses found at the start.
+void readTerminalSize() {
+    winsize size{};
+    bool known = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
+    terminalRows = known ? size.ws_row : describedRows();
+    terminalColumns = known ? size.ws_col : describedColumns();
+}
+
+// Drawn by the frame writer, as curses' screen is smaller than the terminal.
 void drawSizeNotice() {
     char size[64];
-    std::snprintf(size, sizeof size, "This one is %d x %d.", COLS, LINES);
+    std::snprintf(size, sizeof size, "This one is %d x %d.", terminalColumns, terminalRows);
     const char* lines[] = {"Havrel needs a terminal", "of at least 80 x 25.", size};
-    int row = LINES / 2 - 1;
+    int row = terminalRows / 2 - 1;
+    frames::begin(0, 0);
     for (const char* line : lines) {
         int length = static_cast<int>(std::strlen(line));
-        int column = COLS > length ? (COLS - length) / 2 : 0;
-        mvaddnstr(row++, column, line, COLS);
+        int column = terminalColumns > length ? (terminalColumns - length) / 2 : 0;
+        frames::text(row++, column, line, static_cast<std::size_t>(length));
     }
+    frames::end(0, 0);
+}
+
+int cursesRows() { return terminalRows < 1 ? 1 : terminalRows > CursesRowLimit ? CursesRowLimit : terminalRows; }
+
+// Curses takes LINES and COLUMNS, when set, over the system's size, at the
+// start and at every resize it notices; they are kept at its size here.
+void setCursesSize() {
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", cursesRows());
+    ::setenv("LINES", number, 1);
+    std::snprintf(number, sizeof number, "%d", int{ScreenColumns});
+    ::setenv("COLUMNS", number, 1);
 }
 
 void layOut() {
-    fits = COLS >= ScreenColumns && LINES >= ScreenRows;
-    left = fits ? (COLS - ScreenColumns) / 2 : 0;
-    top = fits ? (LINES - ScreenRows) / 2 : 0;
+    readTerminalSize();
+    if (cursesRows() != LINES || COLS != ScreenColumns) {
+        setCursesSize();
+        resize_term(cursesRows(), ScreenColumns);
+    }
+    frames::setScreenSize(terminalRows, terminalColumns);
+    fits = terminalColumns >= ScreenColumns && terminalRows >= ScreenRows;
+    left = fits ? (terminalColumns - ScreenColumns) / 2 : 0;
+    top = fits ? (terminalRows - ScreenRows) / 2 : 0;
     setMouseOrigin(left, top);
-    // Curses clears the screen (and draws the notice): its idea of the
-    // screen is then blank, or the notice, and the frames written after it
-    // are never given to it, so it has nothing of its own to redraw later.
+    setTerminalExtent(terminalColumns, terminalRows);
+    // Curses clears the whole screen, whatever size it takes it for: its idea
+    // of the screen is then blank, and the frames and the notice written
+    // after it are never given to it, so it has nothing of its own to redraw
+    // later.
     erase();
     forgetShownCells();
     curs_set(fits ? 1 : 0);
-    if (!fits) drawSizeNotice();
     move(0, 0);
     clearok(curscr, TRUE);
     refresh();
     shownColumn = shownRow = 0;
+    if (!fits) drawSizeNotice();
 }
 
 // Writes the cells changed since the last call, and puts the terminal's
@@ -384,6 +428,9 @@ bool start() {
     }
     std::setlocale(LC_CTYPE, "");
     unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    // Exported sizes would decide the size the terminal is looked up with.
+    ::unsetenv("COLUMNS");
+    ::unsetenv("LINES");
     TerminalType type = checkTerminalType();
     if (type != TerminalType::Usable) {
         const char* name = std::getenv("TERM");
@@ -396,12 +443,10 @@ bool start() {
     openCellDump();  // test-only; see cell_dump.h
     // Before curses starts, so that it leaves these signals to us.
     signals::installEndingHandlers(giveBack);
-    // The size is the terminal's own, asked of the system now and at every
-    // resize. COLUMNS and LINES, when exported (a shell's resize command
-    // does), would override it for good, stale as soon as the window
-    // changes; curses' use_tioctl mends only the first size, not a resize.
-    ::unsetenv("COLUMNS");
-    ::unsetenv("LINES");
+    // Curses' size, not the terminal's: see CursesRowLimit. Whatever a shell
+    // had exported is stale as soon as the window changes anyway.
+    readTerminalSize();
+    setCursesSize();
     terminal = newterm(nullptr, stdout, stdin);
     if (!terminal) {
         std::fputs("havrel: cannot start the terminal\n", stderr);

@@ -11,6 +11,13 @@ enum class TerminalType { Usable, Unknown, NoCursorAddressing };
 // the form.
 TerminalType checkTerminalType();
 
+// The size curses found for the terminal at that look, as rows and columns,
+// or 0 where it found none: the system's answer then, otherwise the
+// description's own. For a terminal whose system size reads as 0 x 0 (a
+// serial line, say), as curses would take it.
+int describedRows();
+int describedColumns();
+
 // While curses has the terminal: whether it keeps the user's screen apart
 // (an alternate screen), so that the form's last image goes with it at the end.
 bool hasAlternateScreen();

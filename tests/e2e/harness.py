@@ -258,7 +258,7 @@ if os.environ.get("HAVREL_E2E_LEFTOVER"):
     # What the program left unread for the shell, and what still arrives
     # shortly after it ended: the shell would show or run all of it.
     import select, termios, tty
-    tty.setcbreak(0)
+    tty.setcbreak(0, termios.TCSANOW)  # not TCSAFLUSH: that would drop what was left
     leftover = b""
     while select.select([0], [], [], 0.3)[0]:
         leftover += os.read(0, 4096)

@@ -100,6 +100,44 @@ class SmallTerminal(unittest.TestCase):
                 t.wait_for(lambda: "70 x 22" in t.screen(False).lines(), "the notice")
 
 
+def peak_memory_kb(pid):
+    """The process's peak resident set (VmHWM), in kB."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise AssertionError("no VmHWM for %d" % pid)
+
+
+class HugeTerminal(unittest.TestCase):
+    # The form takes about 6 MB at most whatever the terminal's size (330 MB
+    # here when curses kept screens of the terminal's size).
+    BOUND_KB = 32 * 1024
+
+    def test_memory_stays_small_and_the_form_centred_in_a_huge_terminal(self):
+        t = harness.havrel(self, size=(2000, 2000))
+        pid = t.program_pid()
+        Drawn.check_form(self, t)
+        t.type("10003")
+        t.wait_text(14, "NEW YORK", column=37)
+        t.resize(60, 20)
+        t.wait_for(lambda: "60 x 20" in t.screen(False).lines(), "the notice")
+        t.resize(2500, 1500)
+        t.wait_cursor(42, 12)
+        t.wait_text(14, "NEW YORK", column=37)
+        self.assertLess(peak_memory_kb(pid), self.BOUND_KB)
+        # Shrunk to a size just larger than the form: nothing left around it.
+        t.resize(90, 27)
+        t.wait_cursor(42, 12)
+        t.wait_text(4, "Havrel for DOS", column=33)
+        whole = t.screen(centred=False)
+        border = [whole.char(c, r) for r in range(1, 28) for c in range(1, 91)
+                  if not (6 <= c <= 85 and 2 <= r <= 26)]
+        self.assertEqual(set(border), {" "})
+        t.keys("Escape")
+        self.assertEqual(t.exit_status(), 0)
+
+
 class Monochrome(unittest.TestCase):
     def test_vt100_works_by_keyboard_alone(self):
         t = harness.havrel(self, term="vt100")

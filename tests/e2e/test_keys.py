@@ -27,6 +27,14 @@ ESCAPED = [
     (E + "OM", [13]), (E + "[" + "1" * 40 + "~", None),
 ]
 
+# Keys typed right after a sequence are keys of their own, even after one
+# as long as the reader keeps (32 bytes after ESC) that ends there.
+FOLLOWED = [
+    (E + "[" + "1" * 30 + "~" + "7a", [0, UNLISTED, 55, 97]),
+    (E + "[" + "1" * 29 + "~" + "7a", [0, UNLISTED, 55, 97]),
+    (E + "[" + "1" * 31 + "~" + "7a", [0, UNLISTED, 55, 97]),
+]
+
 # Control keys reach the editors as their bytes: no flow control, no quit
 # signal, Ctrl+J is not ENTER. Ctrl+@ is an extended key on the PC too.
 CONTROL = [
@@ -101,7 +109,7 @@ class Keys(unittest.TestCase):
     def test_escape_followed_by_more_is_one_key(self):
         for term in ("xterm-256color", "tmux-256color", "screen", "linux"):
             t = harness.probe(self, term=term)
-            self.run_cases(t, ESCAPED, t.raw)
+            self.run_cases(t, ESCAPED + FOLLOWED, t.raw)
 
     def test_control_keys_give_their_bytes(self):
         for term in ("xterm-256color", "linux"):

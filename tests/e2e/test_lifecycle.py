@@ -109,6 +109,17 @@ class GivenBack(unittest.TestCase):
                 rows = t.screen(False).lines().split("\n")[:24]
                 self.assertEqual([r for r in rows if r.strip()], [])
 
+    def test_without_an_alternate_screen_a_signal_leaves_the_cursor_on_the_last_row(self):
+        # Where the shell's prompt then comes, below the form's image, at the
+        # size the terminal has by then.
+        t = harness.havrel(self, term="linux", size=(100, 30))
+        t.wait_cursor(37, 12)
+        t.resize(110, 40)
+        t.wait_for(lambda: t.cursor() == (37, 12) and t.screen().text(4, 33, 46) == "Havrel for DOS", "the form")
+        os.kill(t.program_pid(), signal.SIGTERM)
+        self.assertEqual(t.exit_status(), 128 + signal.SIGTERM)
+        self.assertEqual(t.display("#{cursor_x} #{cursor_y}"), "0 39")
+
     def test_a_terminal_that_cannot_place_the_cursor_is_refused(self):
         for term, says in (("dumb", "cannot place the cursor"), ("no-such-terminal", "cannot use terminal type")):
             with self.subTest(term=term):

@@ -116,6 +116,21 @@ class FormMouse(unittest.TestCase):
                     else:
                         t.wait_cursor(*cursor)
 
+    def test_clicks_reach_the_form_in_a_terminal_wider_than_x10_can_say(self):
+        # tmux-256color gets X10 reports from curses, whose columns end at
+        # 223: the form centred in 500 columns stands at 211 to 290.
+        for first in ((500, 30), (100, 30)):
+            with self.subTest(first=first):
+                t = self.form("tmux-256color", first)
+                t.resize(500, 30)
+                t.wait_for(lambda: t.display("#{mouse_sgr_flag}") == "1", "SGR reports")
+                t.wait_cursor(37, 12)
+                t.click(37, 14)
+                t.wait_cursor(37, 14)
+                t.click(53, 18)  # Close
+                self.assertEqual(t.exit_status(), 0)
+                self.assertEqual(t.modes(), harness.PLAIN_MODES)
+
     def test_close_and_right_button_end_the_form(self):
         for click in (lambda t: t.click(53, 18), lambda t: t.click(59, 18),
                       lambda t: t.click(10, 3, "right")):
