@@ -10,12 +10,17 @@ mapped back to PC attribute bytes, so a test can say "cell (37, 12) is 0x0E".
 Only the standard library: tests are unittest cases.
 """
 
+import fcntl
 import os
+import pty
 import re
+import select
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -497,6 +502,64 @@ def havrel(test, term="xterm-256color", size=(80, 25), data=True, **kw):
     t.start()
     test.addCleanup(t.close)
     return t
+
+
+def read_until(test, fd, output, wanted):
+    """What fd gives added to output, until wanted is in it."""
+    deadline = time.monotonic() + TIMEOUT
+    while wanted not in output:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            test.fail("timed out waiting for %r in the output" % wanted)
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            chunk = b""
+        if not chunk:
+            test.fail("the output ended before %r" % wanted)
+        output += chunk
+    return output
+
+
+def havrel_on_own_pty(test, leftover=False):
+    """havrel in the wrapper, on a pty whose terminal the test itself plays,
+    drawn: (pid, fd, directory, output so far). With leftover, the wrapper
+    also saves what the program left unread for the shell."""
+    directory = tempfile.mkdtemp(prefix="havrel-e2e-")
+    test.addCleanup(shutil.rmtree, directory, True)
+    write_sample_data(directory)
+    wrapper = os.path.join(directory, "run.py")
+    with open(wrapper, "w") as f:
+        f.write(_WRAPPER)
+    env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8", HAVREL_E2E_DIR=directory,
+               HAVREL_E2E_CWD=directory)
+    if leftover:
+        env["HAVREL_E2E_LEFTOVER"] = "1"
+    pid, fd = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        os.execve(sys.executable, [sys.executable, wrapper, HAVREL], env)
+    test.addCleanup(os.close, fd)
+    test.addCleanup(lambda: os.waitpid(pid, 0))
+    output = read_until(test, fd, b"", b"\x1b[?1003h")
+    output = read_until(test, fd, output, b"Zip Code")
+    return pid, fd, directory, output
+
+
+def wait_for_status(test, fd, directory):
+    """The wrapper's record of the program's exit status, once it has ended;
+    what the program writes meanwhile is read and dropped."""
+    status = os.path.join(directory, "status")
+    deadline = time.monotonic() + TIMEOUT
+    while not os.path.exists(status):
+        test.assertLess(time.monotonic(), deadline, "the program to end")
+        if select.select([fd], [], [], 0.02)[0]:
+            try:
+                os.read(fd, 65536)
+            except OSError:
+                pass
+    with open(status) as f:
+        return f.read()
 
 
 class Probe(Terminal):

@@ -9,7 +9,6 @@ import shutil
 import signal
 import struct
 import subprocess
-import sys
 import tempfile
 import termios
 import time
@@ -228,56 +227,16 @@ class SecondSignal(unittest.TestCase):
         ]
         for first, number in cases:
             with self.subTest(first=int(number)):
-                directory = tempfile.mkdtemp(prefix="havrel-e2e-")
-                self.addCleanup(shutil.rmtree, directory, True)
-                harness.write_sample_data(directory)
-                wrapper = os.path.join(directory, "run.py")
-                with open(wrapper, "w") as f:
-                    f.write(harness._WRAPPER)
-                env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8",
-                           HAVREL_E2E_DIR=directory, HAVREL_E2E_CWD=directory)
-                pid, fd = pty.fork()
-                if pid == 0:
-                    fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-                    os.execve(sys.executable, [sys.executable, wrapper, harness.HAVREL], env)
-                self.addCleanup(os.close, fd)
-                self.addCleanup(os.waitpid, pid, 0)
-                output = read_until(self, fd, b"", b"Zip Code")
+                pid, fd, directory, output = harness.havrel_on_own_pty(self)
                 first(fd)
-                output = read_until(self, fd, output, b"\x1b[c")  # the request: no answer yet
+                output = harness.read_until(self, fd, output, b"\x1b[c")  # the request: no answer yet
                 os.write(fd, b"\x03")
                 time.sleep(0.3)
                 os.write(fd, b"\x1b[?1;2c")
-                status = os.path.join(directory, "status")
-                deadline = time.monotonic() + harness.TIMEOUT
-                while not os.path.exists(status):
-                    self.assertLess(time.monotonic(), deadline, "the program to end")
-                    if select.select([fd], [], [], 0.02)[0]:
-                        try:
-                            os.read(fd, 65536)
-                        except OSError:
-                            pass
-                with open(status) as f:
-                    self.assertEqual(int(f.read()), 128 + number)
+                self.assertEqual(int(harness.wait_for_status(self, fd, directory)), 128 + number)
                 with open(os.path.join(directory, "stty.before")) as f, \
                         open(os.path.join(directory, "stty.after")) as g:
                     self.assertEqual(f.read(), g.read())
-
-
-def read_until(test, fd, output, wanted):
-    deadline = time.monotonic() + harness.TIMEOUT
-    while wanted not in output:
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([fd], [], [], left)[0]:
-            test.fail("timed out waiting for %r in the output" % wanted)
-        try:
-            chunk = os.read(fd, 65536)
-        except OSError:
-            chunk = b""
-        if not chunk:
-            test.fail("the output ended before %r" % wanted)
-        output += chunk
-    return output
 
 
 class BeforeTheTerminal(unittest.TestCase):

@@ -3,13 +3,11 @@ uses: rxvt-unicode reports bare motion with the last button pressed and the
 motion flag (32 + button), xterm with "no button" (35). And the shell gets
 nothing of the reports that were on their way when the program ended."""
 
+import fcntl
 import os
-import pty
-import select
-import shutil
 import signal
-import sys
-import tempfile
+import struct
+import termios
 import time
 import unittest
 
@@ -232,125 +230,45 @@ class SlowTerminal(unittest.TestCase):
     longer to read it than any wait for quiet input lasts, and it goes on
     sending reports until it has."""
 
-    def read_until(self, fd, output, wanted):
-        deadline = time.monotonic() + harness.TIMEOUT
-        while wanted not in output:
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([fd], [], [], left)[0]:
-                self.fail("timed out waiting for %r in the output" % wanted)
-            try:
-                chunk = os.read(fd, 65536)
-            except OSError:
-                chunk = b""
-            if not chunk:
-                self.fail("the output ended before %r" % wanted)
-            output += chunk
-        return output
-
-    def start_on_own_pty(self):
-        """havrel in the wrapper on a pty this test plays the terminal of:
-        (pid, fd, directory, output so far)."""
-        directory = tempfile.mkdtemp(prefix="havrel-e2e-")
-        self.addCleanup(shutil.rmtree, directory, True)
-        harness.write_sample_data(directory)
-        wrapper = os.path.join(directory, "run.py")
-        with open(wrapper, "w") as f:
-            f.write(harness._WRAPPER)
-        env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8", HAVREL_E2E_DIR=directory,
-                   HAVREL_E2E_CWD=directory, HAVREL_E2E_LEFTOVER="1")
-        pid, fd = pty.fork()
-        if pid == 0:
-            import fcntl
-            import struct
-            import termios
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-            os.execve(sys.executable, [sys.executable, wrapper, harness.HAVREL], env)
-        self.addCleanup(os.close, fd)
-        self.addCleanup(lambda: os.waitpid(pid, 0))
-        output = self.read_until(fd, b"", b"\x1b[?1003h")
-        output = self.read_until(fd, output, b"Zip Code")
-        return pid, fd, directory, output
-
     def wait_for_end(self, fd, directory):
         """The exit status, and what the program left unread for the shell."""
-        status = os.path.join(directory, "status")
-        deadline = time.monotonic() + harness.TIMEOUT
-        while not os.path.exists(status):
-            if select.select([fd], [], [], 0.02)[0]:
-                try:
-                    os.read(fd, 65536)
-                except OSError:
-                    pass
-            self.assertLess(time.monotonic(), deadline, "the program to end")
-        with open(status) as f, open(os.path.join(directory, "leftover")) as g:
-            return f.read(), bytes.fromhex(g.read())
+        status = harness.wait_for_status(self, fd, directory)
+        with open(os.path.join(directory, "leftover")) as f:
+            return status, bytes.fromhex(f.read())
 
     def test_keys_typed_after_the_terminal_s_answer_are_left_for_the_shell(self):
         # The answer and the keys typed after it arrive in one read: only
         # what came before the answer is the program's to drop.
-        pid, fd, directory, output = self.start_on_own_pty()
+        pid, fd, directory, output = harness.havrel_on_own_pty(self, leftover=True)
         os.write(fd, b"\x1b")
-        output = self.read_until(fd, output, b"\x1b[c")
+        output = harness.read_until(self, fd, output, b"\x1b[c")
         os.write(fd, b"\x1b[<35;20;10M\x1b[?1;2cls")
         self.assertEqual(self.wait_for_end(fd, directory), ("0", b"ls"))
 
     def test_a_resize_while_waiting_for_the_answer_does_not_end_the_wait(self):
-        pid, fd, directory, output = self.start_on_own_pty()
+        pid, fd, directory, output = harness.havrel_on_own_pty(self, leftover=True)
         os.write(fd, b"\x1b")
-        output = self.read_until(fd, output, b"\x1b[c")
+        output = harness.read_until(self, fd, output, b"\x1b[c")
         # The window resized (SIGWINCH) while the terminal is slow to answer.
-        import fcntl
-        import struct
-        import termios
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
         time.sleep(0.3)
         os.write(fd, b"\x1b[<35;20;10M\x1b[?1;2c")
         self.assertEqual(self.wait_for_end(fd, directory), ("0", b""))
 
     def test_reports_sent_until_the_terminal_acts_on_reports_off_do_not_reach_the_shell(self):
-        directory = tempfile.mkdtemp(prefix="havrel-e2e-")
-        self.addCleanup(shutil.rmtree, directory, True)
-        harness.write_sample_data(directory)
-        wrapper = os.path.join(directory, "run.py")
-        with open(wrapper, "w") as f:
-            f.write(harness._WRAPPER)
-        env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8", HAVREL_E2E_DIR=directory,
-                   HAVREL_E2E_CWD=directory, HAVREL_E2E_LEFTOVER="1")
-        pid, fd = pty.fork()
-        if pid == 0:
-            import fcntl
-            import struct
-            import termios
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-            os.execve(sys.executable, [sys.executable, wrapper, harness.HAVREL], env)
-        self.addCleanup(os.close, fd)
-        self.addCleanup(lambda: os.waitpid(pid, 0))
-        output = self.read_until(fd, b"", b"\x1b[?1003h")
-        output = self.read_until(fd, output, b"Zip Code")
+        pid, fd, directory, output = harness.havrel_on_own_pty(self, leftover=True)
         os.write(fd, b"\x1b")
         # Reports further apart than a wait for quiet input would take, for
         # longer than such a wait may last, none of the output read.
         for i in range(6):
             time.sleep(0.08)
             os.write(fd, b"\x1b[<35;%d;10M" % (20 + i))
-        output = self.read_until(fd, output, b"\x1b[?1003l")
+        output = harness.read_until(self, fd, output, b"\x1b[?1003l")
         # A terminal answers what it is asked, in turn.
-        output = self.read_until(fd, output, b"\x1b[?1000l")
+        output = harness.read_until(self, fd, output, b"\x1b[?1000l")
         if b"\x1b[c" in output.split(b"\x1b[?1003l", 1)[1]:
             os.write(fd, b"\x1b[?1;2c")
-        status = os.path.join(directory, "status")
-        deadline = time.monotonic() + harness.TIMEOUT
-        while not os.path.exists(status):
-            if select.select([fd], [], [], 0.02)[0]:
-                try:
-                    os.read(fd, 65536)
-                except OSError:
-                    pass
-            self.assertLess(time.monotonic(), deadline, "the program to end")
-        with open(status) as f:
-            self.assertEqual(f.read(), "0")
-        with open(os.path.join(directory, "leftover")) as f:
-            self.assertEqual(bytes.fromhex(f.read()), b"")
+        self.assertEqual(self.wait_for_end(fd, directory), ("0", b""))
 
 
 if __name__ == "__main__":

@@ -13,19 +13,7 @@
 namespace keru {
 namespace {
 
-// Reads from fd until text has arrived or 10 seconds have passed.
-std::string readUntil(int fd, const std::string& text) {
-    std::string got;
-    while (got.find(text) == std::string::npos) {
-        pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, 10000) <= 0) break;
-        char block[256];
-        ssize_t n = ::read(fd, block, sizeof block);
-        if (n <= 0) break;
-        got.append(block, static_cast<std::size_t>(n));
-    }
-    return got;
-}
+using test::readUntil;
 
 TEST(QueryInput, EachLineIsAnsweredBeforeTheNextIsRead) {
     std::string dir = havrel::fixture::makeTempDir();

@@ -23,6 +23,8 @@
 namespace keru::geo {
 namespace {
 
+using test::readUntil;
+
 // A small valid keru.geo: one Los Angeles ZIP code with coordinates, and the
 // offset of its record.
 std::string oneRecordFile() {
@@ -114,20 +116,6 @@ TEST(ZipPrefixReview, RangesThatOverlapGiveEachZipCodeOnce) {
     EXPECT_EQ(count, 1000u);
     EXPECT_EQ(zips.size(), 1000u);
     havrel::fixture::removeTree(dir);
-}
-
-// Reads from fd until text has arrived, the other end closes or 10 seconds pass.
-std::string readUntil(int fd, const std::string& text) {
-    std::string got;
-    while (got.find(text) == std::string::npos) {
-        pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, 10000) <= 0) break;
-        char block[256];
-        ssize_t n = ::read(fd, block, sizeof block);
-        if (n <= 0) break;
-        got.append(block, static_cast<std::size_t>(n));
-    }
-    return got;
 }
 
 // keru.geo cut short in place while a batch reads it ends keru with a line

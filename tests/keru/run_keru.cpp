@@ -1,6 +1,8 @@
 #include "run_keru.h"
 
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -44,6 +46,19 @@ Run runKeru(const std::vector<std::string>& args, const std::string& dir, const 
 
 Run runKeruTogether(const std::vector<std::string>& args, const std::string& dir, const std::string& input) {
     return run(args, dir, input, true);
+}
+
+std::string readUntil(int fd, const std::string& text) {
+    std::string got;
+    while (got.find(text) == std::string::npos) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 10000) <= 0) break;
+        char block[256];
+        ssize_t n = ::read(fd, block, sizeof block);
+        if (n <= 0) break;
+        got.append(block, static_cast<std::size_t>(n));
+    }
+    return got;
 }
 
 }  // namespace keru::test

@@ -20,4 +20,8 @@ Run runKeruTogether(const std::vector<std::string>& args, const std::string& dir
 
 std::string readFile(const std::string& path);
 
+// Reads from fd until text has arrived, the other end closes or 10 seconds
+// pass: for a keru whose answers are awaited one by one.
+std::string readUntil(int fd, const std::string& text);
+
 }  // namespace keru::test
