@@ -43,35 +43,17 @@ TEST(QueryInput, EachLineIsAnsweredBeforeTheNextIsRead) {
         {{"nearest", "-f", "s.dat", "-"}, {{"40.8,-73\n", "00501,2.59\n"}, {"40.8154,-73.0451\n", "00501,0.00\n"}}},
     };
     for (const Case& c : cases) {
-        int in[2], out[2];
-        ASSERT_EQ(::pipe(in), 0);
-        ASSERT_EQ(::pipe(out), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::dup2(out[1], 2);  // one pipe: messages in order with the rows
-            ::close(in[1]);
-            ::close(out[0]);
-            if (::chdir(dir.c_str()) != 0) ::_exit(127);
-            std::vector<char*> argv{const_cast<char*>(KERU_BINARY)};
-            for (const std::string& arg : c.args) argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            ::execv(KERU_BINARY, argv.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
+        test::Talk keru = test::startKeru(c.args, dir);
+        ASSERT_GT(keru.pid, 0);
         for (const auto& [line, answer] : c.exchanges) {
-            ASSERT_EQ(::write(in[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
-            EXPECT_EQ(readUntil(out[0], answer), answer) << c.args[0] << ": " << line;
+            ASSERT_EQ(::write(keru.in, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+            EXPECT_EQ(readUntil(keru.out, answer), answer) << c.args[0] << ": " << line;
         }
-        ::close(in[1]);
+        ::close(keru.in);
         int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_EQ(::waitpid(keru.pid, &status, 0), keru.pid);
         EXPECT_TRUE(WIFEXITED(status)) << c.args[0];
-        ::close(out[0]);
+        ::close(keru.out);
     }
     havrel::fixture::removeTree(dir);
 }
@@ -80,33 +62,18 @@ TEST(QueryInput, AFileCutShortWhileItIsReadEndsWithALine) {
     std::string dir = havrel::fixture::makeTempDir();
     havrel::fixture::writeFile(dir + "/s.csv", test::SampleCsv);
     ASSERT_EQ(test::runKeru({"build", "s.csv", "-o", "s.dat"}, dir).status, 0);
-    int in[2], out[2];
-    ASSERT_EQ(::pipe(in), 0);
-    ASSERT_EQ(::pipe(out), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::dup2(in[0], 0);
-        ::dup2(out[1], 1);
-        ::dup2(out[1], 2);
-        ::close(in[1]);
-        ::close(out[0]);
-        if (::chdir(dir.c_str()) != 0) ::_exit(127);
-        ::execl(KERU_BINARY, KERU_BINARY, "zip", "-f", "s.dat", "-", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    ASSERT_EQ(::write(in[1], "00501\n", 6), 6);
-    EXPECT_EQ(readUntil(out[0], "\n"), "00501,HOLTSVILLE,NY\n");
+    test::Talk keru = test::startKeru({"zip", "-f", "s.dat", "-"}, dir);
+    ASSERT_GT(keru.pid, 0);
+    ASSERT_EQ(::write(keru.in, "00501\n", 6), 6);
+    EXPECT_EQ(readUntil(keru.out, "\n"), "00501,HOLTSVILLE,NY\n");
     ASSERT_EQ(::truncate((dir + "/s.dat").c_str(), 0), 0);  // in place: the mapping loses its pages
-    ASSERT_EQ(::write(in[1], "99999\n", 6), 6);
-    EXPECT_EQ(readUntil(out[0], "read\n"), "keru: s.dat: the data file changed while it was read\n");
-    ::close(in[1]);
+    ASSERT_EQ(::write(keru.in, "99999\n", 6), 6);
+    EXPECT_EQ(readUntil(keru.out, "read\n"), "keru: s.dat: the data file changed while it was read\n");
+    ::close(keru.in);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(::waitpid(keru.pid, &status, 0), keru.pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    ::close(out[0]);
+    ::close(keru.out);
     havrel::fixture::removeTree(dir);
 }
 

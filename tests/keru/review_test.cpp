@@ -129,36 +129,18 @@ TEST(GeoBatchReview, AKeruGeoCutShortWhileItIsReadEndsWithALineNamingIt) {
     for (std::vector<std::string> args : {std::vector<std::string>{"nearest", "--geo", "s.geo", "-"},
                                           {"nearest", "-f", "s.dat", "-"}}) {
         ASSERT_EQ(test::runKeru({"build", "zips.csv", "--geo", "geo.csv", "-o", "s.dat"}, dir).status, 0);
-        int in[2], out[2];
-        ASSERT_EQ(::pipe(in), 0);
-        ASSERT_EQ(::pipe(out), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::dup2(out[1], 2);
-            ::close(in[1]);
-            ::close(out[0]);
-            if (::chdir(dir.c_str()) != 0) ::_exit(127);
-            std::vector<char*> argv{const_cast<char*>(KERU_BINARY)};
-            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            ::execv(KERU_BINARY, argv.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        ASSERT_EQ(::write(in[1], "40.7484,-73.9967\n", 17), 17);
-        EXPECT_EQ(readUntil(out[0], "\n"), "10001,0.00\n") << args[1];
+        test::Talk keru = test::startKeru(args, dir);
+        ASSERT_GT(keru.pid, 0);
+        ASSERT_EQ(::write(keru.in, "40.7484,-73.9967\n", 17), 17);
+        EXPECT_EQ(readUntil(keru.out, "\n"), "10001,0.00\n") << args[1];
         ASSERT_EQ(::truncate((dir + "/s.geo").c_str(), 0), 0);  // in place: the mapping loses its pages
-        ASSERT_EQ(::write(in[1], "40.7484,-73.9967\n", 17), 17);
-        EXPECT_EQ(readUntil(out[0], "read\n"), "keru: s.geo: the file changed while it was read\n") << args[1];
-        ::close(in[1]);
+        ASSERT_EQ(::write(keru.in, "40.7484,-73.9967\n", 17), 17);
+        EXPECT_EQ(readUntil(keru.out, "read\n"), "keru: s.geo: the file changed while it was read\n") << args[1];
+        ::close(keru.in);
         int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_EQ(::waitpid(keru.pid, &status, 0), keru.pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args[1] << " " << status;
-        ::close(out[0]);
+        ::close(keru.out);
     }
     havrel::fixture::removeTree(dir);
 }

@@ -48,6 +48,38 @@ Run runKeruTogether(const std::vector<std::string>& args, const std::string& dir
     return run(args, dir, input, true);
 }
 
+Talk startKeru(const std::vector<std::string>& args, const std::string& dir) {
+    int in[2], out[2];
+    if (::pipe(in) != 0) return {};
+    if (::pipe(out) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return {};
+    }
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        ::close(in[1]);
+        ::close(out[0]);
+        if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        std::vector<char*> argv{const_cast<char*>(KERU_BINARY)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(KERU_BINARY, argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    if (child < 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        return {};
+    }
+    return {child, in[1], out[0]};
+}
+
 std::string readUntil(int fd, const std::string& text) {
     std::string got;
     while (got.find(text) == std::string::npos) {
