@@ -183,6 +183,12 @@ bool blank(const std::vector<std::string_view>& fields) { return fields.size() =
 
 void forEachCsvRecord(std::string_view text, std::vector<CsvProblem>& problems,
                       const std::function<void(int line, const std::vector<std::string_view>& fields)>& take) {
+    forEachCsvRecord(
+        text, [&](int line, const std::string& what) { problems.push_back({line, what}); }, take);
+}
+
+void forEachCsvRecord(std::string_view text, const std::function<void(int line, const std::string& what)>& fault,
+                      const std::function<void(int line, const std::vector<std::string_view>& fields)>& take) {
     Reader reader(text);
     std::vector<std::string> owned;
     std::vector<std::string_view> fields;
@@ -190,7 +196,7 @@ void forEachCsvRecord(std::string_view text, std::vector<CsvProblem>& problems,
     while (!reader.done()) {
         int line = reader.line();
         if (!reader.record(owned, fields, what)) {
-            problems.push_back({line, what});
+            fault(line, what);
         } else if (!blank(fields)) {
             take(line, fields);
         }

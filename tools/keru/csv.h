@@ -35,6 +35,10 @@ inline constexpr std::size_t MaxCsvFields = 100;
 // where its record holds no quote, or into the reader's own copy.
 void forEachCsvRecord(std::string_view text, std::vector<CsvProblem>& problems,
                       const std::function<void(int line, const std::vector<std::string_view>& fields)>& take);
+// The same, with each fault given to fault as it is found rather than kept:
+// a text of millions of broken lines costs no memory for them.
+void forEachCsvRecord(std::string_view text, const std::function<void(int line, const std::string& what)>& fault,
+                      const std::function<void(int line, const std::vector<std::string_view>& fields)>& take);
 
 // Splits text into records. Blank lines give no record; a UTF-8 byte order
 // mark at the start is skipped. Malformed quoting is reported in problems and

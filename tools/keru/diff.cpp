@@ -24,11 +24,11 @@ constexpr int Same = 0;
 constexpr int Different = 1;
 constexpr int Trouble = 2;
 
-bool readBytes(const std::string& path, std::string& bytes, std::vector<std::string>& problems) {
+bool readBytes(const std::string& path, std::string& bytes, Faults& faults) {
     // Bounded, and a FIFO or device is read as a stream, as build reads a list.
     std::string problem;
     if (readZipListFile(path, bytes, problem)) return true;
-    problems.push_back("keru: " + problem);
+    faults.add(0, "keru: " + problem);
     return false;
 }
 
@@ -48,14 +48,16 @@ std::string rowText(const ListedZip& row) {
 
 }  // namespace
 
-bool readListedZips(const std::string& path, std::vector<ListedZip>& rows, std::vector<std::string>& problems) {
+bool readListedZips(const std::string& path, std::vector<ListedZip>& rows, Faults& faults) {
     rows.clear();
     std::string bytes;
-    if (!readBytes(path, bytes, problems)) return false;
+    if (!readBytes(path, bytes, faults)) return false;
     if (looksLikeDataFile(bytes)) {
-        std::vector<std::string> faults = checkDataFile(bytes);
-        for (const std::string& fault : faults) problems.push_back(echoed(path) + ": " + fault);
-        if (!faults.empty()) return false;
+        // The faults of a data file, at most a few for each of its records,
+        // in the order check finds them.
+        std::vector<std::string> found = checkDataFile(bytes);
+        for (const std::string& fault : found) faults.add(0, echoed(path) + ": " + fault);
+        if (!found.empty()) return false;
         // The dump is the file's rows in ZIP order, names as stored; a valid
         // file has no ZIP code twice.
         std::vector<CsvProblem> csvProblems;
@@ -66,8 +68,8 @@ bool readListedZips(const std::string& path, std::vector<ListedZip>& rows, std::
         }
         return true;
     }
-    std::vector<ZipRow> zipRows = readZipList(path, bytes, problems);
-    if (!problems.empty()) return false;
+    std::vector<ZipRow> zipRows = readZipList(path, bytes, faults);
+    if (!faults.empty()) return false;
     rows.reserve(zipRows.size());
     for (const ZipRow& row : zipRows) rows.push_back({row.zip, toUtf8(shortenName(row.city)), row.state});
     return true;
@@ -130,9 +132,9 @@ int runDiff(const std::vector<std::string>& args) {
     std::vector<ListedZip> lists[2];
     bool readable = true;
     for (int k = 0; k < 2; ++k) {
-        std::vector<std::string> problems;
-        if (readListedZips(operands[k], lists[k], problems)) continue;
-        sayFaults(problems, operands[k]);
+        Faults faults;
+        if (readListedZips(operands[k], lists[k], faults)) continue;
+        sayFaults(faults, operands[k]);
         sayLine("keru: " + echoed(operands[k]) + " cannot be compared");
         readable = false;
     }

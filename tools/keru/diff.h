@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "faults.h"
+
 namespace keru {
 
 // A ZIP code as a data file would hold it: the name in capitals, shortened
@@ -19,8 +21,8 @@ struct ListedZip {
 
 // Reads path as a data file when its first byte is a code digit (a CSV list
 // cannot begin so), else as a CSV list; rows ascending by ZIP code. False,
-// with every fault in problems, when the file cannot be read or is not valid.
-bool readListedZips(const std::string& path, std::vector<ListedZip>& rows, std::vector<std::string>& problems);
+// with every fault in faults, when the file cannot be read or is not valid.
+bool readListedZips(const std::string& path, std::vector<ListedZip>& rows, Faults& faults);
 
 struct ZipChange {
     enum Kind { Added, Removed, Moved } kind;

@@ -73,87 +73,74 @@ bool tooManyDecimals(std::string_view number) {
 }
 
 std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view text, const std::vector<ZipRow>& zips,
-                                std::vector<std::string>& problems) {
-    // Every fault with its line, said in line order once all are known.
-    std::vector<std::pair<int, std::string>> lineProblems;
+                                Faults& faults) {
+    // Every fault with its line: faults keeps those it lists, in line order.
     auto report = [&](int line, const std::string& what) {
-        lineProblems.emplace_back(line, echoed(fileName) + ":" + std::to_string(line) + ": " + what);
+        if (!faults.kept(line)) return faults.skip();
+        faults.add(line, echoed(fileName) + ":" + std::to_string(line) + ": " + what);
     };
-    auto sayInLineOrder = [&] {
-        std::stable_sort(lineProblems.begin(), lineProblems.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto& [line, problem] : lineProblems) problems.push_back(std::move(problem));
-    };
-    std::vector<CsvProblem> csvProblems;
-    std::vector<CsvRecord> records = readCsv(text, csvProblems);
-    for (const CsvProblem& p : csvProblems) report(p.line, p.what);
-
-    std::array<std::size_t, Columns.size()> where{};
-    bool header = !records.empty();
-    std::string twice;  // a column named twice: which of the two to read would be a guess
-    for (std::size_t c = 0; header && c < Columns.size(); ++c) {
-        const auto& fields = records.front().fields;
-        auto named = [&](const std::string& f) { return lowered(trimmed(f)) == Columns[c]; };
-        auto found = std::find_if(fields.begin(), fields.end(), named);
-        header = found != fields.end();
-        where[c] = static_cast<std::size_t>(found - fields.begin());
-        auto again = header ? std::find_if(found + 1, fields.end(), named) : fields.end();
-        if (again != fields.end() && twice.empty())
-            twice = "the column " + std::string(Columns[c]) + " is named twice (fields " + std::to_string(where[c] + 1) +
-                    " and " + std::to_string(again - fields.begin() + 1) + ")";
-    }
-    if (header && !twice.empty()) {
-        report(records.front().line, twice);
-        sayInLineOrder();
-        return {};
-    }
-    if (!header) {
-        bool bareReturns = false;  // a carriage return that ends no line
-        for (const std::string& f : records.empty() ? std::vector<std::string>() : records.front().fields)
-            bareReturns = bareReturns || f.find('\r') != f.npos;
-        report(records.empty() ? 1 : records.front().line,
-               std::string("the first row must name the columns zip, county, latitude and longitude") +
-                   (bareReturns ? "; its lines end in a carriage return alone, not a line feed" : ""));
-        sayInLineOrder();
-        return {};
-    }
-    const std::size_t width = records.front().fields.size();
-
     std::map<std::int32_t, const ZipRow*> states;
     for (const ZipRow& row : zips) states[row.zip] = &row;
+    // Only the good rows are kept, at most one for each ZIP code of zips: the
+    // records are read one at a time, a record whose quoting is broken never
+    // on the line of another, and a fault of the header said once all the
+    // faults of quoting are known.
     std::map<std::int32_t, GeoRow> byZip;
-    std::map<std::int32_t, int> seen;                       // the first line of each ZIP code, good or bad
-    for (std::size_t r = 1; r < records.size(); ++r) {
-        const CsvRecord& record = records[r];
-        auto field = [&](Column c) { return trimmed(record.fields[where[c]]); };
-        if (record.fields.size() != width) {
-            report(record.line, "expected " + std::to_string(width) + " fields, found " +
-                                    std::to_string(record.fields.size()));
-            continue;
+    std::map<std::int32_t, int> seen;  // the first line of each ZIP code, good or bad
+    std::array<std::size_t, Columns.size()> where{};
+    bool sawHeader = false, header = false;
+    bool bareReturns = false;  // the header holds a carriage return that ends no line
+    std::string twice;         // a column named twice: which of the two to read would be a guess
+    int headerLine = 1, lastLine = 1;
+    std::size_t width = 0;
+    forEachCsvRecord(text, report, [&](int line, const std::vector<std::string_view>& fields) {
+        lastLine = line;
+        if (!sawHeader) {
+            sawHeader = header = true;
+            headerLine = line;
+            width = fields.size();
+            for (std::string_view f : fields) bareReturns = bareReturns || f.find('\r') != f.npos;
+            for (std::size_t c = 0; header && c < Columns.size(); ++c) {
+                auto named = [&](std::string_view f) { return lowered(trimmed(f)) == Columns[c]; };
+                auto found = std::find_if(fields.begin(), fields.end(), named);
+                header = found != fields.end();
+                where[c] = static_cast<std::size_t>(found - fields.begin());
+                auto again = header ? std::find_if(found + 1, fields.end(), named) : fields.end();
+                if (again != fields.end() && twice.empty())
+                    twice = "the column " + std::string(Columns[c]) + " is named twice (fields " +
+                            std::to_string(where[c] + 1) + " and " + std::to_string(again - fields.begin() + 1) + ")";
+            }
+            return;
+        }
+        if (!header || !twice.empty()) return;
+        auto field = [&](Column c) { return trimmed(fields[where[c]]); };
+        if (fields.size() != width) {
+            report(line, "expected " + std::to_string(width) + " fields, found " + std::to_string(fields.size()));
+            return;
         }
         std::string zipText = field(ZipColumn);
         if (zipText.size() != 5 || !std::all_of(zipText.begin(), zipText.end(), isDigit)) {
-            report(record.line, "ZIP code \"" + echoed(zipText) + "\" is not five digits");
-            continue;
+            report(line, "ZIP code \"" + echoed(zipText) + "\" is not five digits");
+            return;
         }
         GeoRow row{std::stoi(zipText), field(CountyColumn), false, 0, 0};
         auto listed = states.find(row.zip);
         if (listed == states.end()) {
-            report(record.line, "ZIP code " + zipText + " is not in the ZIP list");
-            continue;
+            report(line, "ZIP code " + zipText + " is not in the ZIP list");
+            return;
         }
-        if (auto [earlier, fresh] = seen.emplace(row.zip, record.line); !fresh) {
-            report(record.line, "ZIP code " + zipText + " is given again (line " + std::to_string(earlier->second) + ")");
-            continue;
+        if (auto [earlier, fresh] = seen.emplace(row.zip, line); !fresh) {
+            report(line, "ZIP code " + zipText + " is given again (line " + std::to_string(earlier->second) + ")");
+            return;
         }
         bool good = true;
         if (!row.county.empty() && !validCountyName(row.county)) {
-            report(record.line, "county name is not printable UTF-8 of at most 100 bytes");
+            report(line, "county name is not printable UTF-8 of at most 100 bytes");
             good = false;
         }
         std::string latitudeText = field(LatitudeColumn), longitudeText = field(LongitudeColumn);
         if (latitudeText.empty() != longitudeText.empty()) {
-            report(record.line, "a latitude needs a longitude and a longitude a latitude");
+            report(line, "a latitude needs a longitude and a longitude a latitude");
             good = false;
         } else if (!latitudeText.empty()) {
             std::optional<std::int32_t> latitude = parseDegrees(latitudeText);
@@ -164,11 +151,11 @@ std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view te
                                               : std::string(" is not a number of degrees from ") + range);
             };
             if (!latitude || *latitude < -90 * Microdegrees || *latitude > 90 * Microdegrees) {
-                report(record.line, problem(latitudeText, "latitude", "-90 to 90"));
+                report(line, problem(latitudeText, "latitude", "-90 to 90"));
                 good = false;
             }
             if (!longitude || *longitude < -180 * Microdegrees || *longitude > 180 * Microdegrees) {
-                report(record.line, problem(longitudeText, "longitude", "-180 to 180"));
+                report(line, problem(longitudeText, "longitude", "-180 to 180"));
                 good = false;
             }
             if (good) {
@@ -177,27 +164,34 @@ std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view te
                 row.longitude = *longitude;
                 const std::string& state = listed->second->state;
                 if (!hasBounds(state)) {
-                    report(record.line, "ZIP code " + zipText + " of " + state +
-                                            " can have no coordinates: keru knows no bounds for " + state);
+                    report(line, "ZIP code " + zipText + " of " + state +
+                                     " can have no coordinates: keru knows no bounds for " + state);
                     good = false;
                 } else if (!insideState(state, row.latitude, row.longitude)) {
                     bool flipped = insideState(state, row.latitude, -row.longitude);
-                    report(record.line, "ZIP code " + zipText + " at " + latitudeText + "," + longitudeText +
-                                            " is outside " + state + " (" + boundsText(state) + ")" +
-                                            (flipped ? "; the longitude has the wrong sign" : ""));
+                    report(line, "ZIP code " + zipText + " at " + latitudeText + "," + longitudeText + " is outside " +
+                                     state + " (" + boundsText(state) + ")" +
+                                     (flipped ? "; the longitude has the wrong sign" : ""));
                     good = false;
                 }
             }
         }
-        if (!good) continue;
-        byZip.emplace(row.zip, row);
+        if (good) byZip.emplace(row.zip, row);
+    });
+    if (header && !twice.empty()) {
+        report(headerLine, twice);
+        return {};
+    }
+    if (!header) {
+        report(headerLine, std::string("the first row must name the columns zip, county, latitude and longitude") +
+                               (bareReturns ? "; its lines end in a carriage return alone, not a line feed" : ""));
+        return {};
     }
     std::set<std::string> counties;
     for (const auto& entry : byZip) counties.insert(entry.second.county);
     counties.erase("");
     if (counties.size() > MaxCounties)
-        report(records.back().line, "more than " + std::to_string(MaxCounties) + " county names");
-    sayInLineOrder();
+        report(lastLine, "more than " + std::to_string(MaxCounties) + " county names");
     std::vector<GeoRow> rows;
     rows.reserve(zips.size());
     for (const ZipRow& zip : zips) {
@@ -209,9 +203,17 @@ std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view te
         if (seen.count(zip.zip)) continue;  // its row was bad, and said so
         char digits[8];
         std::snprintf(digits, sizeof digits, "%05d", static_cast<int>(zip.zip));
-        problems.push_back(echoed(fileName) + ": no row for ZIP code " + digits + " (line " + std::to_string(zip.line) +
-                           " of the ZIP list)");
+        faults.add(Faults::AfterEveryLine, echoed(fileName) + ": no row for ZIP code " + digits + " (line " +
+                                               std::to_string(zip.line) + " of the ZIP list)");
     }
+    return rows;
+}
+
+std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view text, const std::vector<ZipRow>& zips,
+                                std::vector<std::string>& problems) {
+    Faults faults;
+    std::vector<GeoRow> rows = readGeoList(fileName, text, zips, faults);
+    for (std::string& fault : faults.listed()) problems.push_back(std::move(fault));
     return rows;
 }
 

@@ -35,11 +35,14 @@ std::optional<std::int32_t> parseDegrees(std::string_view text);
 bool tooManyDecimals(std::string_view number);
 
 // The rows of the list for every ZIP code of zips, in the same order. Every
-// fault goes to problems as "FILE:LINE: what is wrong": a bad number, a
+// fault goes to faults as "FILE:LINE: what is wrong": a bad number, a
 // latitude or longitude given without the other, a point outside the box of
 // the ZIP code's state (with a hint when the other sign of the longitude
 // would fit), a county name that is not printable UTF-8, a ZIP code given
 // twice or missing from either list.
+std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view text, const std::vector<ZipRow>& zips,
+                                Faults& faults);
+// The same, with the faults listed (the first MaxFaultsListed) in problems.
 std::vector<GeoRow> readGeoList(const std::string& fileName, std::string_view text, const std::vector<ZipRow>& zips,
                                 std::vector<std::string>& problems);
 

@@ -749,11 +749,11 @@ bool readGeoListForBuild(const std::string& geoList, const std::vector<ZipRow>& 
         keru::sayLine("keru: " + problem);
         return false;
     }
-    std::vector<std::string> problems;
-    std::vector<GeoRow> geoRows = readGeoList(geoList, text, rows, problems);
-    sayFaults(problems, geoList);
-    if (!problems.empty()) {
-        keru::sayLine("keru: " + std::to_string(problems.size()) + " fault(s) in " + keru::echoed(geoList) +
+    Faults faults;
+    std::vector<GeoRow> geoRows = readGeoList(geoList, text, rows, faults);
+    sayFaults(faults, geoList);
+    if (!faults.empty()) {
+        keru::sayLine("keru: " + std::to_string(faults.size()) + " fault(s) in " + keru::echoed(geoList) +
                       "; nothing written");
         return false;
     }

@@ -273,11 +273,11 @@ int runBuild(const std::vector<std::string>& buildArgs) {
         // tables made after it.
         std::string text;
         if (!keru::readZipListFile(input, text, problem)) return failure(problem);
-        std::vector<std::string> problems;
-        list = keru::readPackedZipList(input, text, problems);
-        keru::sayFaults(problems, input);
-        if (!problems.empty())
-            return failure(std::to_string(problems.size()) + " fault(s) in " + keru::echoed(input) +
+        keru::Faults faults;
+        list = keru::readPackedZipList(input, text, faults);
+        keru::sayFaults(faults, input);
+        if (!faults.empty())
+            return failure(std::to_string(faults.size()) + " fault(s) in " + keru::echoed(input) +
                            "; nothing written");
     }
     if (list.rows.empty()) return failure(keru::echoed(input) + " holds no ZIP code; nothing written");

@@ -74,12 +74,12 @@ bool findColumns(const std::vector<std::string_view>& header, std::array<std::si
 
 }  // namespace
 
-ZipList readPackedZipList(const std::string& fileName, std::string_view text, std::vector<std::string>& problems) {
+ZipList readPackedZipList(const std::string& fileName, std::string_view text, Faults& faults) {
     static_assert(MaxCsvField <= UINT16_MAX, "a name's length fits its row");
-    // Every fault with its line, said in line order once all are known.
-    std::vector<std::pair<int, std::string>> lineProblems;
+    // Every fault with its line: faults keeps those it lists, in line order.
     auto report = [&](int line, const std::string& what) {
-        lineProblems.emplace_back(line, echoed(fileName) + ":" + std::to_string(line) + ": " + what);
+        if (!faults.kept(line)) return faults.skip();
+        faults.add(line, echoed(fileName) + ":" + std::to_string(line) + ": " + what);
     };
     bool sawHeader = false;
     bool goodHeader = false;
@@ -109,9 +109,10 @@ ZipList readPackedZipList(const std::string& fileName, std::string_view text, st
         return firstRow[static_cast<std::size_t>(zip)];
     };
 
-    std::vector<CsvProblem> csvProblems;
+    // A record whose quoting is broken gives no row, so its fault is never
+    // on the line of another.
     std::string problem;
-    forEachCsvRecord(text, csvProblems, [&](int line, const std::vector<std::string_view>& fields) {
+    forEachCsvRecord(text, report, [&](int line, const std::vector<std::string_view>& fields) {
         if (!sawHeader) {
             sawHeader = true;
             headerLine = line;
@@ -185,15 +186,11 @@ ZipList readPackedZipList(const std::string& fileName, std::string_view text, st
         names.resize(nameAt);
     });
 
-    for (const CsvProblem& p : csvProblems) report(p.line, p.what);
     if (!goodHeader && !twice.empty())
         report(headerLine, twice);
     else if (!goodHeader)
         report(headerLine, std::string("the first row must name the columns zip, city and state") +
                                (bareReturns ? "; its lines end in a carriage return alone, not a line feed" : ""));
-    std::stable_sort(lineProblems.begin(), lineProblems.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [line, problem] : lineProblems) problems.push_back(std::move(problem));
     if (!goodHeader) return {};
 
     // Most lists come in ZIP order already, and are given back as read.
@@ -205,6 +202,17 @@ ZipList readPackedZipList(const std::string& fileName, std::string_view text, st
     list.rows.reserve(read.rows.size());
     for (std::int32_t index : firstRow)
         if (index >= 0) list.rows.push_back(read.rows[static_cast<std::size_t>(index)]);
+    return list;
+}
+
+std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view text, Faults& faults) {
+    return unpackedRows(readPackedZipList(fileName, text, faults));
+}
+
+ZipList readPackedZipList(const std::string& fileName, std::string_view text, std::vector<std::string>& problems) {
+    Faults faults;
+    ZipList list = readPackedZipList(fileName, text, faults);
+    for (std::string& fault : faults.listed()) problems.push_back(std::move(fault));
     return list;
 }
 

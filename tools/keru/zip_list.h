@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "faults.h"
+
 namespace keru {
 
 // The two numbers first, side by side, so that no padding follows either:
@@ -36,11 +38,14 @@ struct ZipList {
 };
 
 // The rows of a ZIP list in ascending order of ZIP code, a ZIP code given
-// twice with the same city kept once. Every fault is added to problems as
+// twice with the same city kept once. Every fault is added to faults as
 // "FILE:LINE: what is wrong"; the rows are of use only if there is none.
-ZipList readPackedZipList(const std::string& fileName, std::string_view text, std::vector<std::string>& problems);
+ZipList readPackedZipList(const std::string& fileName, std::string_view text, Faults& faults);
+std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view text, Faults& faults);
+// The same, with the faults listed (the first MaxFaultsListed) in problems.
 std::vector<ZipRow> readZipList(const std::string& fileName, std::string_view text,
                                 std::vector<std::string>& problems);
+ZipList readPackedZipList(const std::string& fileName, std::string_view text, std::vector<std::string>& problems);
 
 // One form of the rows from the other. The rows to pack are as readZipList
 // gives them: a name is never longer than a CSV field.
