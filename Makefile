@@ -38,7 +38,7 @@ bench:
 # (copy the useful ones to fuzz/corpus/NAME), crashers in $(BUILD)-fuzz/crashes.
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 2
-FUZZ_TARGETS ?= data_file form keru csv key pairs
+FUZZ_TARGETS ?= data_file form keru csv key pairs geo
 # The CSV target's time bound: an input slower than this is a finding. Its
 # inputs may be long enough for several fields past keru's 1,000-byte bound.
 FUZZ_FLAGS_csv = -timeout=2 -max_len=65536 -dict=$(abspath fuzz/csv.dict)
@@ -46,6 +46,9 @@ FUZZ_FLAGS_form = -timeout=10 -max_len=8192 -dict=$(abspath fuzz/form.dict)
 # A file whose ranges hold all 100,000 ZIP codes takes seconds under the
 # fuzzer's instrumentation: linear work, not a hang.
 FUZZ_FLAGS_keru = -timeout=30 -max_len=65536
+# Small keru.geo files: each input is read by every query, a scan of all its
+# records beside each.
+FUZZ_FLAGS_geo = -timeout=10 -max_len=4096
 define run_fuzzer
 mkdir -p $(BUILD)-fuzz/corpus/$(1) $(BUILD)-fuzz/crashes/$(1) && \
 (cd $(BUILD)-fuzz/crashes/$(1) && ../../fuzz/$(1)_fuzz $(FUZZ_FLAGS_$(1)) -max_total_time=$(FUZZ_SECONDS) \

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "geo_build.h"
+#include "geo_file.h"
 #include "seed_files.h"
 #include "support/fixture.h"
 
@@ -159,6 +161,44 @@ void keySeeds() {
                              sgr("1;;2M") + x10(2, 223, 223) + "\xFD\xFD");
 }
 
+
+// keru.geo files: small valid ones (counties and none, points sharing a
+// cell, across longitude 180, at a pole, a record without coordinates),
+// so that the fuzzer starts past the header, and a few damaged ones.
+void geoSeeds() {
+    using keru::geo::GeoRow;
+    const std::vector<GeoRow> small = {{501, "Suffolk", true, 40'813'000, -73'046'000},
+                                       {1001, "Hampden", true, 42'062'000, -72'626'000},
+                                       {1002, "Hampshire", true, 42'365'000, -72'505'000},
+                                       {1003, "Hampshire", false, 0, 0},
+                                       {90210, "Los Angeles", true, 34'090'000, -118'406'000}};
+    const std::string valid = keru::geo::geoFileBytes(small);
+    seed("geo", "small", valid);
+    seed("geo", "one-cell", keru::geo::geoFileBytes({{1001, "", true, 42'062'000, -72'626'000},
+                                                     {1002, "", true, 42'100'000, -72'700'000},
+                                                     {1003, "", true, 42'062'000, -72'626'000}}));
+    seed("geo", "antimeridian", keru::geo::geoFileBytes({{99501, "Anchorage", true, 61'200'000, -149'900'000},
+                                                         {99546, "Aleutians West", true, 52'000'000, -179'900'000},
+                                                         {99547, "Aleutians West", true, 52'000'000, 179'900'000},
+                                                         {99999, "", true, 90'000'000, 180'000'000}}));
+    seed("geo", "no-coordinates", keru::geo::geoFileBytes({{0, "A", false, 0, 0}, {99999, "", false, 0, 0}}));
+    // The record count one less, the length one short, a ZIP code out of
+    // order, a point listed twice, a county number past the names.
+    std::string fewer = valid;
+    fewer[12] = 4;
+    seed("geo", "count-short", fewer);
+    seed("geo", "cut-short", valid.substr(0, valid.size() - 1));
+    std::string disorder = valid;
+    disorder[keru::geo::HeaderBytes + keru::geo::RecordBytes] = static_cast<char>(0xFF);
+    seed("geo", "out-of-order", disorder);
+    std::string twice = valid;
+    twice.replace(twice.size() - 4, 4, twice.substr(twice.size() - 8, 4));
+    seed("geo", "point-twice", twice);
+    std::string county = valid;
+    county[keru::geo::HeaderBytes + 24] = 9;
+    seed("geo", "county-past", county);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,5 +212,6 @@ int main(int argc, char** argv) {
     keruSeeds();
     csvSeeds();
     keySeeds();
+    geoSeeds();
     return 0;
 }

@@ -188,6 +188,53 @@ TEST(PairTableReview, HoldsWhatTheLookUpFindsInADamagedFile) {
     EXPECT_GT(compared, 2000);
 }
 
+// The same with records without coordinates among them: such a record out
+// of order leads the search astray just as one with coordinates does, or
+// makes a miss beside it a damaged file; the table once took every record
+// with coordinates as found whenever all of those were in order, and a
+// batch answered `keru distance 00501 00501` where the single query says
+// keru.geo is damaged.
+TEST(PairTableReview, HoldsWhatTheLookUpFindsWhenRecordsWithoutCoordinatesAreOutOfOrder) {
+    std::mt19937 random(20261221);
+    int compared = 0, missed = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
+        const std::size_t n = 2 + random() % 8;
+        std::vector<std::uint8_t> bytes(n * RecordBytes, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t zip = 1 + random() % 12;
+            std::uint8_t* at = bytes.data() + i * RecordBytes;
+            std::memcpy(at, &zip, 4);
+            if (random() % 3 == 0) continue;  // no coordinates: all else 0
+            const Vector v = unitVector(static_cast<std::int32_t>(1'000'000 * (i + 1)), 2'000'000);
+            const std::uint16_t flags = HasCoordinates;
+            std::memcpy(at + 12, &v, 12);
+            std::memcpy(at + 26, &flags, 2);
+        }
+        File file;
+        file.base = bytes.data();
+        file.records = static_cast<std::uint32_t>(n);
+        std::vector<std::int32_t> memory(pairTableBytes(file) / 4 + 1, 0);
+        PairTable table;
+        ASSERT_TRUE(fillPairTable(file, memory.data(), table));
+        for (std::uint32_t zip = 1; zip <= 12; ++zip) {
+            Record found;
+            const bool looked = file.find(zip, found) && found.located();
+            const std::uint16_t entry = table.index[zip];
+            ASSERT_EQ(entry != 0, looked) << "trial " << trial << ", ZIP code " << zip;
+            if (!looked) {
+                ++missed;
+                continue;
+            }
+            ++compared;
+            const std::int32_t* v = table.vectors + 3 * entry;
+            ASSERT_EQ((std::vector<std::int32_t>(v, v + 3)), (std::vector<std::int32_t>{found.at.x, found.at.y, found.at.z}))
+                << "trial " << trial << ", ZIP code " << zip;
+        }
+    }
+    EXPECT_GT(compared, 2000);
+    EXPECT_GT(missed, 2000);
+}
+
 // A point table that lists a record twice (here the other record of its
 // cell replaced by it) is damaged: near says so, and gives the ZIP code once.
 TEST(GeoBatchReview, ARecordListedTwiceInTheGridIsAnsweredOnceAndSaidDamaged) {

@@ -135,9 +135,12 @@ bool fillPairTable(const File& file, void* memory, PairTable& table) {
         for (std::uint32_t i = 0; i < records; ++i) {
             Record r = file.record(i);
             std::uint32_t after = i + 1 < records ? File::word(first + (std::size_t{i} + 1) * RecordBytes) : MaxZip + 1;
-            bool sound = (before < std::int64_t{r.zip}) & (r.zip < after) & (r.zip <= MaxZip) & unitLength(r.at);
+            bool sound = (before < std::int64_t{r.zip}) & (r.zip < after) & (r.zip <= MaxZip) &
+                         (!r.located() | unitLength(r.at));
             before = r.zip;
-            allSound &= sound | !r.located();
+            // A record without coordinates counts too: one out of order
+            // leads the search astray, or damages a miss beside it.
+            allSound &= sound;
             // Only the second pass, for a damaged file, searches.
             bool entered = r.located() & (r.zip <= MaxZip) & (!leaveOut || (sound && searchEndsAt(i, r.zip)));
             std::int32_t* at = vectors + 3 * (entries + 1);
