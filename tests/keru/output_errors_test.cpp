@@ -79,9 +79,14 @@ TEST(OutputErrors, ABatchEndsWhenItsOutputFailsOrItsInputCannotBeRead) {
                                  : command == "near -f \"$D\" -" ? "90210 1"
                                                                  : "34,-118";
         for (const char* redirect : {">/dev/full", ">&-"}) {
-            Shell run = shell("yes '" + line + "' | timeout 10 \"$K\" " + command + " " + redirect);
+            // In blocks of 1,000 bytes, so that reads end inside lines.
+            Shell run = shell("yes '" + line + "' | dd bs=1000 iflag=fullblock status=none | timeout 10 \"$K\" " +
+                              command + " " + redirect);
             EXPECT_EQ(run.status, 1) << command << " " << redirect;  // 124 when killed
             EXPECT_EQ(run.err.substr(0, 18), "keru: write error:") << command << run.err;
+            // and nothing after it: the part of a line that had arrived when
+            // the batch stopped is no line to answer or to refuse.
+            EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << command << " " << redirect << ": " << run.err;
         }
         for (const auto& [redirect, why] : {std::pair{"</", "Is a directory"}, std::pair{"<&-", "Bad file descriptor"}}) {
             Shell unread = shell("\"$K\" " + command + " " + redirect);

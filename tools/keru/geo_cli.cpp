@@ -246,6 +246,7 @@ bool forEachInputLine(BeforeRead beforeRead, Each each, Bulk bulk = NoBulk) {
     for (;;) {
         beforeRead();
         const std::size_t n = keru::readBatchInput(buffer.data() + held, Size - held);
+        if (n == 0 && keru::batchStopped()) return false;
         bool end = n == 0;
         held += n;
         std::size_t start = 0;

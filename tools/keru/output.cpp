@@ -120,6 +120,8 @@ std::size_t readBatchInput(char* into, std::size_t size) {
 
 bool inputFailed() { return readFailed; }
 
+bool batchStopped() { return readFailed || standardOutput().failed; }
+
 bool nextLine(LineReader& in, std::array<char, MaxInputLine>& line, std::size_t& length, bool& tooLong) {
     length = 0;
     tooLong = false;
@@ -132,7 +134,7 @@ bool nextLine(LineReader& in, std::array<char, MaxInputLine>& line, std::size_t&
             in.end = readBatchInput(in.block.data(), in.block.size());
             if (in.end == 0) {
                 in.atEnd = true;
-                return any;
+                return any && !batchStopped();
             }
         }
         any = true;

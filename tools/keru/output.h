@@ -84,6 +84,10 @@ bool nextLine(LineReader& in, std::array<char, MaxInputLine>& line, std::size_t&
 // standard error and makes inputFailed true.
 std::size_t readBatchInput(char* into, std::size_t size);
 bool inputFailed();
+// Whether the batch was ended early, by a failed read or by standard output:
+// the bytes held of a line not yet ended are then no last line, only the
+// part of one that had arrived, and are not answered.
+bool batchStopped();
 // Standard input was closed when keru started: its first read fails as a
 // closed one would (EBADF), rather than finding an empty input.
 void markInputClosed();
