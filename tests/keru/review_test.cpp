@@ -152,50 +152,19 @@ TEST(GeoBatchReview, AKeruGeoCutShortWhileItIsReadEndsWithALineNamingIt) {
 // be the one the search does not find: the table once held both, and a
 // batch answered pairs that `keru distance` says are not in keru.geo, or
 // with another record's vector.
-TEST(PairTableReview, HoldsWhatTheLookUpFindsInADamagedFile) {
-    std::mt19937 random(20261220);
-    int compared = 0;
-    for (int trial = 0; trial < 4000; ++trial) {
-        const std::size_t n = 2 + random() % 8;
-        std::vector<std::uint8_t> bytes(n * RecordBytes, 0);
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t zip = 1 + random() % 12;  // few ZIP codes: disorder and repeats
-            const Vector v = unitVector(static_cast<std::int32_t>(1'000'000 * (i + 1)), 2'000'000);  // one a record
-            const std::uint16_t flags = HasCoordinates;
-            std::uint8_t* at = bytes.data() + i * RecordBytes;
-            std::memcpy(at, &zip, 4);
-            std::memcpy(at + 12, &v, 12);
-            std::memcpy(at + 26, &flags, 2);
-        }
-        File file;
-        file.base = bytes.data();
-        file.records = static_cast<std::uint32_t>(n);
-        std::vector<std::int32_t> memory(pairTableBytes(file) / 4 + 1, 0);
-        PairTable table;
-        ASSERT_TRUE(fillPairTable(file, memory.data(), table));
-        for (std::uint32_t zip = 1; zip <= 12; ++zip) {
-            Record found;
-            const bool looked = file.find(zip, found);
-            const std::uint16_t entry = table.index[zip];
-            ASSERT_EQ(entry != 0, looked) << "trial " << trial << ", ZIP code " << zip;
-            if (!looked) continue;
-            ++compared;
-            const std::int32_t* v = table.vectors + 3 * entry;
-            ASSERT_EQ((std::vector<std::int32_t>(v, v + 3)), (std::vector<std::int32_t>{found.at.x, found.at.y, found.at.z}))
-                << "trial " << trial << ", ZIP code " << zip;
-        }
-    }
-    EXPECT_GT(compared, 2000);
-}
-
-// The same with records without coordinates among them: such a record out
-// of order leads the search astray just as one with coordinates does, or
-// makes a miss beside it a damaged file; the table once took every record
-// with coordinates as found whenever all of those were in order, and a
-// batch answered `keru distance 00501 00501` where the single query says
+//
+// Records without coordinates count too: such a record out of order leads
+// the search astray just as one with coordinates does, or makes a miss
+// beside it a damaged file. The table once took every record with
+// coordinates as found whenever all of those were in order, and a batch
+// answered `keru distance 00501 00501` where the single query says
 // keru.geo is damaged.
-TEST(PairTableReview, HoldsWhatTheLookUpFindsWhenRecordsWithoutCoordinatesAreOutOfOrder) {
-    std::mt19937 random(20261221);
+//
+// Random files of few ZIP codes (disorder and repeats), each record's vector
+// its own; without coordinates one record in withoutOneIn (never for 0).
+// Gives how many ZIP codes were compared and how many both left out.
+std::pair<int, int> sweepPairTable(std::uint32_t seed, std::uint32_t withoutOneIn) {
+    std::mt19937 random(seed);
     int compared = 0, missed = 0;
     for (int trial = 0; trial < 4000; ++trial) {
         const std::size_t n = 2 + random() % 8;
@@ -204,7 +173,7 @@ TEST(PairTableReview, HoldsWhatTheLookUpFindsWhenRecordsWithoutCoordinatesAreOut
             const std::uint32_t zip = 1 + random() % 12;
             std::uint8_t* at = bytes.data() + i * RecordBytes;
             std::memcpy(at, &zip, 4);
-            if (random() % 3 == 0) continue;  // no coordinates: all else 0
+            if (withoutOneIn != 0 && random() % withoutOneIn == 0) continue;  // no coordinates: all else 0
             const Vector v = unitVector(static_cast<std::int32_t>(1'000'000 * (i + 1)), 2'000'000);
             const std::uint16_t flags = HasCoordinates;
             std::memcpy(at + 12, &v, 12);
@@ -215,22 +184,29 @@ TEST(PairTableReview, HoldsWhatTheLookUpFindsWhenRecordsWithoutCoordinatesAreOut
         file.records = static_cast<std::uint32_t>(n);
         std::vector<std::int32_t> memory(pairTableBytes(file) / 4 + 1, 0);
         PairTable table;
-        ASSERT_TRUE(fillPairTable(file, memory.data(), table));
+        EXPECT_TRUE(fillPairTable(file, memory.data(), table));
         for (std::uint32_t zip = 1; zip <= 12; ++zip) {
             Record found;
             const bool looked = file.find(zip, found) && found.located();
             const std::uint16_t entry = table.index[zip];
-            ASSERT_EQ(entry != 0, looked) << "trial " << trial << ", ZIP code " << zip;
-            if (!looked) {
+            EXPECT_EQ(entry != 0, looked) << "seed " << seed << ", trial " << trial << ", ZIP code " << zip;
+            if (entry == 0 || !looked) {
                 ++missed;
                 continue;
             }
             ++compared;
             const std::int32_t* v = table.vectors + 3 * entry;
-            ASSERT_EQ((std::vector<std::int32_t>(v, v + 3)), (std::vector<std::int32_t>{found.at.x, found.at.y, found.at.z}))
-                << "trial " << trial << ", ZIP code " << zip;
+            EXPECT_EQ((std::vector<std::int32_t>(v, v + 3)), (std::vector<std::int32_t>{found.at.x, found.at.y, found.at.z}))
+                << "seed " << seed << ", trial " << trial << ", ZIP code " << zip;
         }
+        if (::testing::Test::HasFailure()) break;
     }
+    return {compared, missed};
+}
+
+TEST(PairTableReview, HoldsWhatTheLookUpFindsInADamagedFile) {
+    EXPECT_GT(sweepPairTable(20261220, 0).first, 2000);
+    const auto [compared, missed] = sweepPairTable(20261221, 3);
     EXPECT_GT(compared, 2000);
     EXPECT_GT(missed, 2000);
 }
