@@ -76,6 +76,23 @@ class Completion(unittest.TestCase):
                      "keru nearest -f sm", "keru distance --km --geo sm"):
             self.assertEqual(sorted(self.complete(line)), ["small.csv", "small.dat"], line)
 
+    def test_file_names_with_blanks_and_wildcards(self):
+        # Each name one reply as it is: not split at its blank, and a name
+        # with * not matched against the directory a second time.
+        odd = os.path.join(self.dir, "odd")
+        os.mkdir(odd)
+        for name in ("my zips.csv", "*.csv", "plain.csv"):
+            open(os.path.join(odd, name), "w").close()
+        os.mkdir(os.path.join(odd, "sub dir"))
+        cases = [
+            ("keru check my", ["my zips.csv"]),
+            ("keru build plain.csv -o my", ["my zips.csv"]),
+            ("keru diff plain.csv su", ["sub dir"]),
+            ("keru check ", ["*.csv", "my zips.csv", "plain.csv", "sub dir"]),
+        ]
+        for line, expected in cases:
+            self.assertEqual(sorted(self.complete(line, cwd=odd)), expected, line)
+
     def test_states_of_the_data_file(self):
         bundled = self.complete("keru city ", cwd=os.path.dirname(common.BUNDLED_DAT))
         self.assertIn("NY", bundled)

@@ -25,6 +25,13 @@ _keru_words() {
     done
 }
 
+_keru_files() {
+    # One reply a line of compgen, as it is: a name with a blank stays one
+    # word and a name with * or [ is not matched against the directory again.
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -f -- "$1")
+}
+
 _keru() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local keru=${COMP_WORDS[0]}
@@ -36,8 +43,7 @@ _keru() {
     local command=${COMP_WORDS[1]}
     case $prev in
     -f | -o | --geo)
-        compopt -o filenames 2>/dev/null
-        COMPREPLY=($(compgen -f -- "$cur"))
+        _keru_files "$cur"
         return
         ;;
     esac
@@ -47,8 +53,7 @@ _keru() {
     fi
     case $command in
     build | check | dump | diff)
-        compopt -o filenames 2>/dev/null
-        COMPREPLY=($(compgen -f -- "$cur"))
+        _keru_files "$cur"
         ;;
     city)
         # The operand being completed, and the data file named with -f.
