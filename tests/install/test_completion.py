@@ -39,7 +39,12 @@ class Completion(unittest.TestCase):
 
     def complete(self, line, cwd=None):
         """COMPREPLY for the last word of line (a trailing blank: an empty word)."""
-        words = shlex.split(line) + ([""] if line.endswith(" ") else [])
+        return self.complete_words(shlex.split(line) + ([""] if line.endswith(" ") else []), cwd)
+
+    def complete_words(self, words, cwd=None):
+        """COMPREPLY for the last of words, each as bash holds it in
+        COMP_WORDS: with the quotes and backslashes it was typed with."""
+        line = " ".join(words)
         script = (f"source {shlex.quote(SCRIPT)}\n"
                   f"COMP_WORDS=({' '.join(shlex.quote(w) for w in words)})\n"
                   f"COMP_CWORD={len(words) - 1}\n"
@@ -103,6 +108,14 @@ class Completion(unittest.TestCase):
         self.assertEqual(self.complete(f"keru city -f {self.small} NY "), [])  # the prefix: nothing offered
         self.assertEqual(self.complete(f"keru city -f {self.hostile} "), ["CA", "NY"])
         self.assertEqual(self.complete("keru city -f /nonexistent "), [])
+        # -f FILE as it was typed, in the quoting a file name needs or with
+        # ~/ for the home directory: the states of that file.
+        spaced = os.path.join(self.dir, "a dir")
+        os.makedirs(spaced, exist_ok=True)
+        subprocess.run(["cp", self.small, os.path.join(spaced, "it's.dat")], check=True)
+        for typed in ['"' + spaced + "/it's.dat\"", "'" + spaced + "/it'\\''s.dat'", spaced.replace(" ", "\\ ") + "/it\\'s.dat",
+                      "~/small.dat", '~/"a dir"/it\\\'s.dat']:
+            self.assertEqual(self.complete_words(["keru", "city", "-f", typed, ""]), ["CA", "GA", "NY"], typed)
 
 
 if __name__ == "__main__":

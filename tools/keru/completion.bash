@@ -32,6 +32,32 @@ _keru_files() {
     mapfile -t COMPREPLY < <(compgen -f -- "$1")
 }
 
+_keru_dequoted() {
+    # A word of the command line as the shell will read it, for the quoting
+    # a typed file name has: a leading ~/, '...', "..." and backslashes. It
+    # is never run or expanded otherwise.
+    local word=$1 out= quote= ch i
+    [[ $word == '~' || $word == '~/'* ]] && word=$HOME${word:1}
+    for ((i = 0; i < ${#word}; i++)); do
+        ch=${word:i:1}
+        if [[ $quote == "'" ]]; then
+            [[ $ch == "'" ]] && quote= || out+=$ch
+        elif [[ $ch == '\' ]]; then
+            # In double quotes a backslash escapes only $ ` " and itself.
+            [[ $quote && ${word:i+1:1} != [\$\`\"\\] ]] && out+=$ch
+            ((i++))
+            out+=${word:i:1}
+        elif [[ $ch == '"' ]]; then
+            [[ $quote ]] && quote= || quote='"'
+        elif [[ $ch == "'" && -z $quote ]]; then
+            quote="'"
+        else
+            out+=$ch
+        fi
+    done
+    printf '%s' "$out"
+}
+
 _keru() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local keru=${COMP_WORDS[0]}
@@ -60,7 +86,7 @@ _keru() {
         local i operands=0 file=
         for ((i = 2; i < COMP_CWORD; i++)); do
             case ${COMP_WORDS[i]} in
-            -f) file=${COMP_WORDS[i + 1]} && ((i++)) ;;
+            -f) file=$(_keru_dequoted "${COMP_WORDS[i + 1]}") && ((i++)) ;;
             -*) ;;
             *) ((operands++)) ;;
             esac
