@@ -75,6 +75,15 @@ class Completion(unittest.TestCase):
         for line, expected in cases:
             self.assertEqual(sorted(self.complete(line)), sorted(expected), line)
 
+    def test_keru_named_by_a_path_as_typed(self):
+        # keru run as ~/bin/keru: its commands and states all the same.
+        os.makedirs(os.path.join(self.dir, "bin"), exist_ok=True)
+        link = os.path.join(self.dir, "bin", "keru")
+        if not os.path.lexists(link):
+            os.symlink(common.KERU, link)
+        self.assertEqual(sorted(self.complete_words(["~/bin/keru", "ne"])), ["near", "nearest"])
+        self.assertEqual(self.complete_words(["~/bin/keru", "city", "-f", self.small, ""]), ["CA", "GA", "NY"])
+
     def test_file_names(self):
         for line in ("keru check sm", "keru zip -f sm", "keru build small.csv -o sm", "keru diff sm",
                      "keru diff small.csv sm", "keru build small.csv --geo sm", "keru near --geo sm",

@@ -60,7 +60,8 @@ _keru_dequoted() {
 
 _keru() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local keru=${COMP_WORDS[0]}
+    local keru
+    keru=$(_keru_dequoted "${COMP_WORDS[0]}")
     COMPREPLY=()
     if ((COMP_CWORD == 1)); then
         COMPREPLY=($(compgen -W "$(_keru_words "$keru") --help --version" -- "$cur"))
