@@ -39,7 +39,12 @@ class Completion(unittest.TestCase):
 
     def complete(self, line, cwd=None):
         """COMPREPLY for the last word of line (a trailing blank: an empty word)."""
-        words = shlex.split(line) + ([""] if line.endswith(" ") else [])
+        return self.complete_words(shlex.split(line) + ([""] if line.endswith(" ") else []), cwd)
+
+    def complete_words(self, words, cwd=None):
+        """COMPREPLY for the last of words, each as bash holds it in
+        COMP_WORDS: with the quotes and backslashes it was typed with."""
+        line = " ".join(words)
         script = (f"source {shlex.quote(SCRIPT)}\n"
                   f"COMP_WORDS=({' '.join(shlex.quote(w) for w in words)})\n"
                   f"COMP_CWORD={len(words) - 1}\n"
@@ -70,11 +75,37 @@ class Completion(unittest.TestCase):
         for line, expected in cases:
             self.assertEqual(sorted(self.complete(line)), sorted(expected), line)
 
+    def test_keru_named_by_a_path_as_typed(self):
+        # keru run as ~/bin/keru: its commands and states all the same.
+        os.makedirs(os.path.join(self.dir, "bin"), exist_ok=True)
+        link = os.path.join(self.dir, "bin", "keru")
+        if not os.path.lexists(link):
+            os.symlink(common.KERU, link)
+        self.assertEqual(sorted(self.complete_words(["~/bin/keru", "ne"])), ["near", "nearest"])
+        self.assertEqual(self.complete_words(["~/bin/keru", "city", "-f", self.small, ""]), ["CA", "GA", "NY"])
+
     def test_file_names(self):
         for line in ("keru check sm", "keru zip -f sm", "keru build small.csv -o sm", "keru diff sm",
                      "keru diff small.csv sm", "keru build small.csv --geo sm", "keru near --geo sm",
                      "keru nearest -f sm", "keru distance --km --geo sm"):
             self.assertEqual(sorted(self.complete(line)), ["small.csv", "small.dat"], line)
+
+    def test_file_names_with_blanks_and_wildcards(self):
+        # Each name one reply as it is: not split at its blank, and a name
+        # with * not matched against the directory a second time.
+        odd = os.path.join(self.dir, "odd")
+        os.mkdir(odd)
+        for name in ("my zips.csv", "*.csv", "plain.csv"):
+            open(os.path.join(odd, name), "w").close()
+        os.mkdir(os.path.join(odd, "sub dir"))
+        cases = [
+            ("keru check my", ["my zips.csv"]),
+            ("keru build plain.csv -o my", ["my zips.csv"]),
+            ("keru diff plain.csv su", ["sub dir"]),
+            ("keru check ", ["*.csv", "my zips.csv", "plain.csv", "sub dir"]),
+        ]
+        for line, expected in cases:
+            self.assertEqual(sorted(self.complete(line, cwd=odd)), expected, line)
 
     def test_states_of_the_data_file(self):
         bundled = self.complete("keru city ", cwd=os.path.dirname(common.BUNDLED_DAT))
@@ -86,6 +117,14 @@ class Completion(unittest.TestCase):
         self.assertEqual(self.complete(f"keru city -f {self.small} NY "), [])  # the prefix: nothing offered
         self.assertEqual(self.complete(f"keru city -f {self.hostile} "), ["CA", "NY"])
         self.assertEqual(self.complete("keru city -f /nonexistent "), [])
+        # -f FILE as it was typed, in the quoting a file name needs or with
+        # ~/ for the home directory: the states of that file.
+        spaced = os.path.join(self.dir, "a dir")
+        os.makedirs(spaced, exist_ok=True)
+        subprocess.run(["cp", self.small, os.path.join(spaced, "it's.dat")], check=True)
+        for typed in ['"' + spaced + "/it's.dat\"", "'" + spaced + "/it'\\''s.dat'", spaced.replace(" ", "\\ ") + "/it\\'s.dat",
+                      "~/small.dat", '~/"a dir"/it\\\'s.dat']:
+            self.assertEqual(self.complete_words(["keru", "city", "-f", typed, ""]), ["CA", "GA", "NY"], typed)
 
 
 if __name__ == "__main__":

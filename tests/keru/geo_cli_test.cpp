@@ -340,6 +340,14 @@ TEST_F(GeoCli, HostileQueriesAreRefusedWithAReason) {
     EXPECT_EQ(run.out, "10001,0.00\n");
     // Cut where every other message of keru cuts a repeated input.
     EXPECT_EQ(run.err, "keru: " + std::string(100, '7') + "...: line longer than 4096 bytes\n");
+    // near ends its answer with an empty line as it does any failed query's,
+    // so that a script that counts answers by them keeps its place; whether
+    // the line comes in one read or in many.
+    for (std::size_t length : {std::size_t{5000}, std::size_t{100000}}) {
+        run = runKeru({"near", "--limit", "1", "-"}, dir, "10001 1\n" + std::string(length, '7') + "\n10001 1\n");
+        EXPECT_EQ(run.status, 1) << length;
+        EXPECT_EQ(run.out, "10001,0.00\n\n\n10001,0.00\n\n") << length;
+    }
     for (std::vector<std::string> args : {std::vector<std::string>{"near", "--limit", "0", "90210", "5"},
                                           {"near", "--limit", "x", "90210", "5"},
                                           {"near", "90210"},

@@ -271,6 +271,21 @@ TEST_F(Hostile, ALeftoverTemporaryFileGoesWithTheNextBuildOfItsOutput) {
     for (const std::string& other : others) EXPECT_EQ(::stat(other.c_str(), &info), 0) << other;
 }
 
+// An output whose name is as long as a file name may be: its temporary
+// file's name is cut to fit, and a leftover of that name still goes.
+TEST_F(Hostile, AnOutputWithTheLongestFileNameIsWritten) {
+    write("in.csv", test::SampleCsv);
+    const std::string name = std::string(251, 'a') + ".dat";
+    const std::string leftover = write("." + std::string(238, 'a') + ".keru-tmp.Ab12Cd", "half");
+    test::Run run = runKeru({"build", "in.csv", "-o", name}, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(test::readFile(dir + "/" + name), test::sampleDataFile());
+    struct stat info {};
+    EXPECT_NE(::stat(leftover.c_str(), &info), 0);
+    EXPECT_EQ(temporaryFilesIn(dir), std::vector<std::string>{});
+}
+
 TEST_F(Hostile, ASignalRemovesTheTemporaryFile) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         int ready[2];

@@ -418,6 +418,27 @@ TEST_F(Scripts, CityForgivesSpellingsBothWaysAndAccents) {
     });
 }
 
+// Code page 437 has no Á, Í, Ó or Ú, so a name with one is stored with the
+// small letter (RíO GRANDE); typed in capitals, as Spanish writes RÍO, the
+// query still finds it, and the unaccented name too, as the small letter
+// does. A character with no small letter in code page 437 is still refused.
+TEST_F(Scripts, CityFindsNamesWhoseAccentedCapitalsCodePage437Lacks) {
+    havrel::fixture::writeFile(dir + "/capitals.csv",
+                               "zip,city,state\n00745,R\xC3\xADo Grande,PR\n00926,Rio Piedras,PR\n"
+                               "00610,A\xC3\xB1" "asco,PR\n");
+    ASSERT_EQ(runKeru({"build", "capitals.csv", "-o", "capitals.dat"}, dir).status, 0);
+    const std::string rioGrande = "00745,R\xC3\xADO GRANDE,PR\n";
+    check({
+        {{"city", "-f", "capitals.dat", "PR", "R\xC3\x8DO G"}, "", 0, rioGrande, ""},          // RÍO G
+        {{"city", "-f", "capitals.dat", "PR", "r\xC3\xADo g"}, "", 0, rioGrande, ""},          // río g
+        {{"city", "-f", "capitals.dat", "PR", "R\xC3\x8DO P"}, "", 0, "00926,RIO PIEDRAS,PR\n", ""},
+        {{"city", "-f", "capitals.dat", "PR", "\xC3\x81\xC3\x91" "ASCO"}, "", 0, "00610,A\xC3\x91" "ASCO,PR\n", ""},
+        {{"city", "-f", "capitals.dat", "-"}, "PR,R\xC3\x8DO G\n", 0, rioGrande, ""},
+        {{"city", "-f", "capitals.dat", "PR", "\xC3\x97"}, "", 1, "",                             // ×
+         "keru: PR \xC3\x97: character U+00D7 is not a printable code page 437 character\n"},
+    });
+}
+
 TEST_F(Scripts, OptionsThatDoNotGoTogetherOrDoNotBelong) {
     struct Case {
         std::vector<std::string> args;

@@ -25,9 +25,43 @@ _keru_words() {
     done
 }
 
+_keru_files() {
+    # One reply a line of compgen, as it is: a name with a blank stays one
+    # word and a name with * or [ is not matched against the directory again.
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -f -- "$1")
+}
+
+_keru_dequoted() {
+    # A word of the command line as the shell will read it, for the quoting
+    # a typed file name has: a leading ~/, '...', "..." and backslashes. It
+    # is never run or expanded otherwise.
+    local word=$1 out= quote= ch i
+    [[ $word == '~' || $word == '~/'* ]] && word=$HOME${word:1}
+    for ((i = 0; i < ${#word}; i++)); do
+        ch=${word:i:1}
+        if [[ $quote == "'" ]]; then
+            [[ $ch == "'" ]] && quote= || out+=$ch
+        elif [[ $ch == '\' ]]; then
+            # In double quotes a backslash escapes only $ ` " and itself.
+            [[ $quote && ${word:i+1:1} != [\$\`\"\\] ]] && out+=$ch
+            ((i++))
+            out+=${word:i:1}
+        elif [[ $ch == '"' ]]; then
+            [[ $quote ]] && quote= || quote='"'
+        elif [[ $ch == "'" && -z $quote ]]; then
+            quote="'"
+        else
+            out+=$ch
+        fi
+    done
+    printf '%s' "$out"
+}
+
 _keru() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local keru=${COMP_WORDS[0]}
+    local keru
+    keru=$(_keru_dequoted "${COMP_WORDS[0]}")
     COMPREPLY=()
     if ((COMP_CWORD == 1)); then
         COMPREPLY=($(compgen -W "$(_keru_words "$keru") --help --version" -- "$cur"))
@@ -36,8 +70,7 @@ _keru() {
     local command=${COMP_WORDS[1]}
     case $prev in
     -f | -o | --geo)
-        compopt -o filenames 2>/dev/null
-        COMPREPLY=($(compgen -f -- "$cur"))
+        _keru_files "$cur"
         return
         ;;
     esac
@@ -47,15 +80,14 @@ _keru() {
     fi
     case $command in
     build | check | dump | diff)
-        compopt -o filenames 2>/dev/null
-        COMPREPLY=($(compgen -f -- "$cur"))
+        _keru_files "$cur"
         ;;
     city)
         # The operand being completed, and the data file named with -f.
         local i operands=0 file=
         for ((i = 2; i < COMP_CWORD; i++)); do
             case ${COMP_WORDS[i]} in
-            -f) file=${COMP_WORDS[i + 1]} && ((i++)) ;;
+            -f) file=$(_keru_dequoted "${COMP_WORDS[i + 1]}") && ((i++)) ;;
             -*) ;;
             *) ((operands++)) ;;
             esac

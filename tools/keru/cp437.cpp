@@ -50,15 +50,7 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-}  // namespace
-
-std::optional<std::string> toCp437(std::string_view utf8, std::string& problem) {
-    std::string out;
-    if (!appendCp437(utf8, out, problem)) return std::nullopt;
-    return out;
-}
-
-bool appendCp437(std::string_view utf8, std::string& out, std::string& problem) {
+bool convertToCp437(std::string_view utf8, std::string& out, std::string& problem, bool smallForCapital) {
     // Most names are printable ASCII, which is the same in both.
     if (std::all_of(utf8.begin(), utf8.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F; })) {
         out.append(utf8);
@@ -71,6 +63,8 @@ bool appendCp437(std::string_view utf8, std::string& out, std::string& problem) 
             return false;
         }
         std::optional<unsigned char> byte = byteOf(*cp);
+        // Latin-1 capitals sit 0x20 below their small letters (× is none).
+        if (!byte && smallForCapital && *cp >= 0xC0 && *cp <= 0xDE && *cp != 0xD7) byte = byteOf(*cp + 0x20);
         if (!byte) {
             char hex[16];
             std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(*cp));
@@ -80,6 +74,24 @@ bool appendCp437(std::string_view utf8, std::string& out, std::string& problem) 
         out += static_cast<char>(*byte);
     }
     return true;
+}
+
+}  // namespace
+
+std::optional<std::string> toCp437(std::string_view utf8, std::string& problem) {
+    std::string out;
+    if (!appendCp437(utf8, out, problem)) return std::nullopt;
+    return out;
+}
+
+bool appendCp437(std::string_view utf8, std::string& out, std::string& problem) {
+    return convertToCp437(utf8, out, problem, false);
+}
+
+std::optional<std::string> queryToCp437(std::string_view utf8, std::string& problem) {
+    std::string out;
+    if (!convertToCp437(utf8, out, problem, true)) return std::nullopt;
+    return out;
 }
 
 std::string toUtf8(std::string_view cp437) {

@@ -19,6 +19,10 @@ namespace keru {
 std::optional<std::string> toCp437(std::string_view utf8, std::string& problem);
 // The same, added to the end of out; on failure out may hold part of it.
 bool appendCp437(std::string_view utf8, std::string& out, std::string& problem);
+// The same for a query, which matches without regard to case: a capital
+// that code page 437 lacks (Á, Í, Ó, Ú, À, ...) is taken as its small letter
+// where code page 437 has that (á, í, ó, ú, à, ...).
+std::optional<std::string> queryToCp437(std::string_view utf8, std::string& problem);
 
 // The UTF-8 text of code page 437 bytes; a byte below 32 or 127 comes out as
 // U+FFFD, which no valid file holds.

@@ -231,9 +231,12 @@ std::string_view trimmed(std::string_view text) {
 // line in one piece.
 constexpr std::size_t Slack = PairLineSlack;
 constexpr auto NoBulk = [](const char* begin, const char*) { return begin; };
+// skipped, if given, is called after a line too long to answer is named, as
+// each would end a failed query's answer (near's empty line).
+constexpr auto NoSkipped = [] {};
 
-template <typename BeforeRead, typename Each, typename Bulk = decltype(NoBulk)>
-bool forEachInputLine(BeforeRead beforeRead, Each each, Bulk bulk = NoBulk) {
+template <typename BeforeRead, typename Each, typename Bulk = decltype(NoBulk), typename Skipped = decltype(NoSkipped)>
+bool forEachInputLine(BeforeRead beforeRead, Each each, Bulk bulk = NoBulk, Skipped skipped = NoSkipped) {
     constexpr std::size_t Size = 1 << 16;
     std::vector<char> buffer(Size + Slack);
     std::size_t held = 0;
@@ -241,6 +244,7 @@ bool forEachInputLine(BeforeRead beforeRead, Each each, Bulk bulk = NoBulk) {
     // Named by its first bytes, which a message cuts anyway.
     auto tooLong = [&](const char* line) {
         fail(std::string_view(line, keru::MaxEchoed + 1), "line longer than " + std::to_string(MaxLine) + " bytes");
+        skipped();
         allFound = false;
     };
     for (;;) {
@@ -676,7 +680,7 @@ int runNear(const std::vector<std::string>& args) {
             if (split == std::string_view::npos) fail(line, "needs CENTRE and RADIUS");
             output.put('\n');
             return ok;
-        });
+        }, NoBulk, [&] { output.put('\n'); });
     } else {
         allFound = query(options.operands[0], options.operands[1]);
     }

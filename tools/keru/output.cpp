@@ -105,9 +105,34 @@ void markInputClosed() { inputClosed = true; }
 
 std::size_t readBatchInput(char* into, std::size_t size) {
     if (readFailed || standardOutput().failed) return 0;
+    // A byte order mark at the start of the input, which editors and
+    // spreadsheets put before UTF-8 text (and build skips in a list), is no
+    // part of the first query. Until three bytes have come that are one, or
+    // one that is not, the bytes are kept and more are read.
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    static bool atStart = true;
+    std::size_t got = 0;
     for (;;) {
-        ssize_t n = inputClosed ? -1 : ::read(STDIN_FILENO, into, size);
-        if (n >= 0) return static_cast<std::size_t>(n);
+        ssize_t n = inputClosed ? -1 : ::read(STDIN_FILENO, into + got, size - got);
+        if (n >= 0) {
+            got += static_cast<std::size_t>(n);
+            if (!atStart || n == 0) {
+                atStart = false;
+                return got;
+            }
+            std::size_t same = 0;
+            while (same < got && same < ByteOrderMark.size() && into[same] == ByteOrderMark[same]) ++same;
+            if (same == ByteOrderMark.size()) {
+                atStart = false;
+                std::memmove(into, into + same, got - same);
+                got -= same;
+                if (got > 0) return got;
+            } else if (same < got || got == size) {
+                atStart = false;
+                return got;
+            }
+            continue;
+        }
         if (!inputClosed && errno == EINTR) continue;
         readFailed = true;
         const int error = inputClosed ? EBADF : errno;

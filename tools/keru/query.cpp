@@ -256,7 +256,7 @@ bool queryCity(const std::string& stateText, const std::string& prefix, bool all
     // The query as a message names it, made only for a message.
     auto named = [&] { return prefix.empty() ? stateText : stateText + " " + prefix; };
     std::string problem;
-    std::optional<std::string> typed = toCp437(prefix, problem);
+    std::optional<std::string> typed = queryToCp437(prefix, problem);
     if (!typed) {
         fail(named(), problem);
         return false;

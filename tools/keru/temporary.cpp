@@ -63,6 +63,10 @@ std::string directoryOf(const std::string& path) {
 std::string temporaryPrefix(const std::string& path) {
     std::size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // The temporary file's name must be a file name too: a long NAME is cut
+    // so that the dot, the marker and the random part still fit.
+    constexpr std::size_t MostName = NAME_MAX - 1 - std::char_traits<char>::length(Marker) - RandomPart;
+    if (name.size() > MostName) name.resize(MostName);
     std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     return directory + "." + name + Marker;
 }

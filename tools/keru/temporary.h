@@ -9,7 +9,9 @@
 
 namespace keru {
 
-// ".NAME.keru-tmp." in the directory of path, NAME being path's last part.
+// ".NAME.keru-tmp." in the directory of path, NAME being path's last part,
+// cut to its first 238 bytes where it is longer, so that the whole is a
+// file name of at most 255 bytes.
 std::string temporaryPrefix(const std::string& path);
 
 // Removes every leftover temporary file of path: a regular file named by
