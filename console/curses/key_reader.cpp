@@ -1,6 +1,7 @@
 #include "console/curses/key_reader.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "console/curses/curses_wide.h"
 #include "console/curses/mouse_adapter.h"
@@ -111,6 +112,16 @@ void dropRestOfSequence() {
 }
 
 void defineKeySequences() {
+    // The keypad in its application mode (which keypad mode turns on) sends
+    // ESC O and a letter for each of its character keys: p to y the digits,
+    // j to o and X the signs. Many descriptions bind these to curses' keypad
+    // names (ka1, kc3, kpZRO...), which read as Home, PgDn or no key at all,
+    // so that a ZIP code typed on the keypad would browse instead. Unbound,
+    // they reach takeEscape, which gives their characters whatever TERM is.
+    for (char final : std::string_view("jklmnopqrstuvwxyX")) {
+        const char bytes[] = {'\033', 'O', final, '\0'};
+        if (key_defined(bytes) > 0) define_key(bytes, 0);
+    }
     for (const Sequence& s : ExtraSequences) {
         // 0: unbound. Above KEY_MAX: bound to one of the description's own
         // extended names (the Linux console so names \e[Z), which the form

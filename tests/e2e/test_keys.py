@@ -78,6 +78,17 @@ TMUX_KEYS = [
     ("Enter", [13]), ("Tab", [9]), ("Escape", [27]), ("IC", [0, 82]), ("DC", [0, 83]),
 ]
 
+# The keypad's character keys in its application mode, which the form turns
+# on: ESC O and a letter, the same character whatever the terminal's
+# description binds the letter to (xterm's and rxvt's name them ka1, kc3,
+# kpZRO..., which curses would read as Home, PgDn or no key).
+KEYPAD = [(E + "O" + letter, [ord(character)]) for letter, character in zip("pqrstuvwxyjklmnoX", "0123456789*+,-./=")]
+KEYPAD_TERMS = ("xterm-256color", "xterm", "rxvt-unicode", "vt100", "tmux-256color")
+# As tmux sends them: the application sequences while the pane has the
+# keypad in that mode.
+TMUX_KEYPAD = [("KP%d" % digit, [48 + digit]) for digit in range(10)] + [("KP/", [47]), ("KP*", [42]), ("KP-", [45]),
+                                                                      ("KP+", [43]), ("KP.", [46])]
+
 SENTINEL = "key 46"  # '.', sent after each case to mark its end
 
 
@@ -121,6 +132,12 @@ class Keys(unittest.TestCase):
             t = harness.probe(self, term=term)
             self.run_cases(t, TMUX_KEYS, t.keys)
 
+    def test_keypad_keys_give_their_characters_whatever_the_description(self):
+        for term in KEYPAD_TERMS:
+            t = harness.probe(self, term=term)
+            self.run_cases(t, KEYPAD, t.raw)
+            self.run_cases(t, TMUX_KEYPAD, t.keys)
+
     def test_c_locale_drops_characters_beyond_ascii(self):
         t = harness.probe(self, lang="C")
         self.run_cases(t, [("\u00e9".encode(), []), ("\u00e9a".encode(), [97]), ("a", [97]), (E + "[1~", [0, 71])],
@@ -143,6 +160,21 @@ class FormKeys(unittest.TestCase):
                 t.type("01")
                 t.wait_text(14, "NEW YORK", column=37)
                 self.assertEqual(t.screen().text(12, 37, 41), "10001")
+                t.keys("Escape")
+                self.assertEqual(t.exit_status(), 0)
+
+    def test_a_zip_code_typed_on_the_keypad_is_looked_up(self):
+        for term in KEYPAD_TERMS:
+            with self.subTest(term=term):
+                t = harness.havrel(self, term=term)
+                t.wait_cursor(37, 12)
+                t.keys("KP1", "KP0", "KP0", "KP0", "KP1")
+                t.wait_text(14, "NEW YORK", column=37)
+                self.assertEqual(t.screen().text(12, 37, 41), "10001")
+                # 3 at the bottom right of the digits is a digit, not PgDn.
+                t.keys("KP3")
+                t.wait_text(12, "3    ", column=37)
+                self.assertEqual(t.screen().text(14, 37, 54), " " * 18)
                 t.keys("Escape")
                 self.assertEqual(t.exit_status(), 0)
 
