@@ -2,6 +2,10 @@
 including sequences the terminal's description does not list, which would
 otherwise arrive as a lone ESC and end the form."""
 
+import os
+import shutil
+import subprocess
+import tempfile
 import time
 import unittest
 
@@ -89,6 +93,23 @@ KEYPAD_TERMS = ("xterm-256color", "xterm", "rxvt-unicode", "vt100", "tmux-256col
 TMUX_KEYPAD = [("KP%d" % digit, [48 + digit]) for digit in range(10)] + [("KP/", [47]), ("KP*", [42]), ("KP-", [45]),
                                                                       ("KP+", [43]), ("KP.", [46])]
 
+LATIN1 = "en_US.ISO-8859-1"
+
+
+def latin1_locale(test):
+    """A directory for LOCPATH holding a Latin-1 locale, built for the test;
+    skips the test where it cannot be built."""
+    if not shutil.which("localedef"):
+        test.skipTest("no localedef to build a Latin-1 locale")
+    directory = tempfile.mkdtemp(prefix="havrel-locale-")
+    test.addCleanup(shutil.rmtree, directory, True)
+    built = subprocess.run(["localedef", "-i", "en_US", "-f", "ISO-8859-1", os.path.join(directory, LATIN1)],
+                           capture_output=True)
+    if not os.path.isdir(os.path.join(directory, LATIN1)):
+        test.skipTest("cannot build a Latin-1 locale: %s" % built.stderr.decode(errors="replace").strip())
+    return directory
+
+
 SENTINEL = "key 46"  # '.', sent after each case to mark its end
 
 
@@ -137,6 +158,12 @@ class Keys(unittest.TestCase):
             t = harness.probe(self, term=term)
             self.run_cases(t, KEYPAD, t.raw)
             self.run_cases(t, TMUX_KEYPAD, t.keys)
+
+    def test_a_single_byte_locale_gives_its_characters(self):
+        t = harness.probe(self, lang=LATIN1, env={"LOCPATH": latin1_locale(self)})
+        # é, ñ and £ are in the code page; × is not, but is a key all the same.
+        self.run_cases(t, [(b"\xe9", [130]), (b"\xf1", [164]), (b"\xa3", [156]), (b"\xd7", [0, UNLISTED]),
+                           ("a", [97])], t.raw)
 
     def test_c_locale_drops_characters_beyond_ascii(self):
         t = harness.probe(self, lang="C")
@@ -195,6 +222,20 @@ class FormKeys(unittest.TestCase):
         t.wait_text(5, "Havrel Help", column=35)
         t.raw("\u20ac".encode())
         t.wait_text(12, "Zip Code:", column=27)
+        t.type("01")
+        t.wait_text(14, "NEW YORK", column=37)
+        t.keys("Escape")
+        self.assertEqual(t.exit_status(), 0)
+
+    def test_a_letter_of_a_single_byte_locale_closes_help(self):
+        t = harness.havrel(self, lang=LATIN1, env={"LOCPATH": latin1_locale(self)})
+        t.wait_cursor(37, 12)
+        t.type("100")
+        t.keys("F1")
+        t.wait_text(5, "Havrel Help", column=35)
+        t.raw(b"\xe9")  # é, in Latin-1
+        t.wait_text(12, "Zip Code:", column=27)
+        t.wait_cursor(40, 12)
         t.type("01")
         t.wait_text(14, "NEW YORK", column=37)
         t.keys("Escape")
