@@ -87,7 +87,11 @@ TMUX_KEYS = [
 # description binds the letter to (xterm's and rxvt's name them ka1, kc3,
 # kpZRO..., which curses would read as Home, PgDn or no key).
 KEYPAD = [(E + "O" + letter, [ord(character)]) for letter, character in zip("pqrstuvwxyjklmnoX", "0123456789*+,-./=")]
-KEYPAD_TERMS = ("xterm-256color", "xterm", "rxvt-unicode", "vt100", "tmux-256color")
+KEYPAD_TERMS = ("xterm-256color", "xterm", "rxvt-unicode", "tmux-256color")
+# vt100's description names five of them keypad keys and makes the others
+# function keys (ESC O x is F10): it keeps those.
+VT100_KEYPAD = [(E + "Op", [48]), (E + "Oq", [49]), (E + "Or", [50]), (E + "Os", [51]), (E + "On", [46]),
+                (E + "Om", [45]), (E + "Ox", [0, 68]), (E + "Ot", [0, 63])]
 # As tmux sends them: the application sequences while the pane has the
 # keypad in that mode.
 TMUX_KEYPAD = [("KP%d" % digit, [48 + digit]) for digit in range(10)] + [("KP/", [47]), ("KP*", [42]), ("KP-", [45]),
@@ -158,6 +162,8 @@ class Keys(unittest.TestCase):
             t = harness.probe(self, term=term)
             self.run_cases(t, KEYPAD, t.raw)
             self.run_cases(t, TMUX_KEYPAD, t.keys)
+        t = harness.probe(self, term="vt100")
+        self.run_cases(t, VT100_KEYPAD, t.raw)
 
     def test_a_single_byte_locale_gives_its_characters(self):
         t = harness.probe(self, lang=LATIN1, env={"LOCPATH": latin1_locale(self)})
