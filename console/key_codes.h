@@ -45,7 +45,8 @@ void pushCharacter(std::uint32_t character);
 
 // Queues what one byte of a typed character completes: in a UTF-8 locale
 // (unicode) bytes are put together by the decoder; outside it the bytes
-// past ASCII have no agreed meaning and are dropped.
+// past ASCII have no agreed meaning and are dropped (a backend in a
+// single-byte locale such as Latin-1 gives their characters instead).
 void pushTerminalByte(Utf8Decoder& decoder, bool unicode, std::uint8_t byte);
 
 // Queues the key an ESC followed at once by these bytes stands for: an Alt

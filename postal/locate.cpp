@@ -7,6 +7,7 @@
 #include "postal/code.h"
 #include "postal/data_file.h"
 #include "postal/file_io.h"
+#include "postal/printable_path.h"
 
 namespace havrel {
 namespace {
@@ -28,7 +29,9 @@ LocateResult readCountsAndClose() {
     state.zipRecordCount = shape.zipRecordCount;
     state.cityRecordCount = shape.cityRecordCount;
     if (!sound) {
-        std::fprintf(stderr, "havrel: %s: damaged data file: %s\n", state.dataFilePath.data(), fault.text.data());
+        static char path[PrintablePathSize];
+        printablePath(state.dataFilePath.data(), path, sizeof path);
+        std::fprintf(stderr, "havrel: %s: damaged data file: %s\n", path, fault.text.data());
         return LocateResult::Damaged;
     }
     return LocateResult::Found;

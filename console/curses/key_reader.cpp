@@ -1,6 +1,7 @@
 #include "console/curses/key_reader.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "console/curses/curses_wide.h"
 #include "console/curses/mouse_adapter.h"
@@ -98,6 +99,20 @@ bool named(int code, NamedKey& key, int& modifiers) {
     return false;
 }
 
+// Whether curses' code names a key of the keypad's block: the five of the
+// standard names, or one of the extended ones (ka2, kb1, kpADD, ...).
+bool isKeypadName(int code) {
+    if (code == KEY_A1 || code == KEY_A3 || code == KEY_B2 || code == KEY_C1 || code == KEY_C3) return true;
+    if (code <= KEY_MAX) return false;
+    const char* name = keyname(code);
+    if (!name) return false;
+    constexpr const char* Extended[] = {"ka2", "kb1", "kb3", "kc2"};
+    for (const char* e : Extended) {
+        if (std::strcmp(name, e) == 0) return true;
+    }
+    return std::strncmp(name, "kp", 2) == 0;
+}
+
 }  // namespace
 
 void dropRestOfSequence() {
@@ -111,6 +126,18 @@ void dropRestOfSequence() {
 }
 
 void defineKeySequences() {
+    // The keypad in its application mode (which keypad mode turns on) sends
+    // ESC O and a letter for each of its character keys: p to y the digits,
+    // j to o and X the signs. Many descriptions name these keypad keys (ka1,
+    // kc3, kpZRO...), which curses gives as codes that read as Home, PgDn or
+    // no key at all, so that a ZIP code typed on the keypad would browse
+    // instead. Unbound, they reach takeEscape, which gives their characters.
+    // A description that makes one of them a function key (vt100's kf10 is
+    // ESC O x) keeps it.
+    for (char final : std::string_view("jklmnopqrstuvwxyX")) {
+        const char bytes[] = {'\033', 'O', final, '\0'};
+        if (isKeypadName(key_defined(bytes))) define_key(bytes, 0);
+    }
     for (const Sequence& s : ExtraSequences) {
         // 0: unbound. Above KEY_MAX: bound to one of the description's own
         // extended names (the Linux console so names \e[Z), which the form

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "console/cell_dump.h"
 #include "console/colour_policy.h"
@@ -276,6 +277,11 @@ bool readInput(bool dropKeys) {
         } else if (c == KeyEscape) {
             utf8 = {};
             takeEscape();
+        } else if (!unicode && c >= 0x80) {
+            // A single-byte locale (Latin-1, say) says which character each
+            // byte is; the C locale names none past ASCII, and those go.
+            std::wint_t character = std::btowc(c);
+            if (character != WEOF) pushCharacter(static_cast<std::uint32_t>(character));
         } else {
             pushTerminalByte(utf8, unicode, static_cast<std::uint8_t>(c));
         }

@@ -2,6 +2,10 @@
 including sequences the terminal's description does not list, which would
 otherwise arrive as a lone ESC and end the form."""
 
+import os
+import shutil
+import subprocess
+import tempfile
 import time
 import unittest
 
@@ -78,6 +82,38 @@ TMUX_KEYS = [
     ("Enter", [13]), ("Tab", [9]), ("Escape", [27]), ("IC", [0, 82]), ("DC", [0, 83]),
 ]
 
+# The keypad's character keys in its application mode, which the form turns
+# on: ESC O and a letter, the same character whatever the terminal's
+# description binds the letter to (xterm's and rxvt's name them ka1, kc3,
+# kpZRO..., which curses would read as Home, PgDn or no key).
+KEYPAD = [(E + "O" + letter, [ord(character)]) for letter, character in zip("pqrstuvwxyjklmnoX", "0123456789*+,-./=")]
+KEYPAD_TERMS = ("xterm-256color", "xterm", "rxvt-unicode", "tmux-256color")
+# vt100's description names five of them keypad keys and makes the others
+# function keys (ESC O x is F10): it keeps those.
+VT100_KEYPAD = [(E + "Op", [48]), (E + "Oq", [49]), (E + "Or", [50]), (E + "Os", [51]), (E + "On", [46]),
+                (E + "Om", [45]), (E + "Ox", [0, 68]), (E + "Ot", [0, 63])]
+# As tmux sends them: the application sequences while the pane has the
+# keypad in that mode.
+TMUX_KEYPAD = [("KP%d" % digit, [48 + digit]) for digit in range(10)] + [("KP/", [47]), ("KP*", [42]), ("KP-", [45]),
+                                                                      ("KP+", [43]), ("KP.", [46])]
+
+LATIN1 = "en_US.ISO-8859-1"
+
+
+def latin1_locale(test):
+    """A directory for LOCPATH holding a Latin-1 locale, built for the test;
+    skips the test where it cannot be built."""
+    if not shutil.which("localedef"):
+        test.skipTest("no localedef to build a Latin-1 locale")
+    directory = tempfile.mkdtemp(prefix="havrel-locale-")
+    test.addCleanup(shutil.rmtree, directory, True)
+    built = subprocess.run(["localedef", "-i", "en_US", "-f", "ISO-8859-1", os.path.join(directory, LATIN1)],
+                           capture_output=True)
+    if not os.path.isdir(os.path.join(directory, LATIN1)):
+        test.skipTest("cannot build a Latin-1 locale: %s" % built.stderr.decode(errors="replace").strip())
+    return directory
+
+
 SENTINEL = "key 46"  # '.', sent after each case to mark its end
 
 
@@ -121,6 +157,20 @@ class Keys(unittest.TestCase):
             t = harness.probe(self, term=term)
             self.run_cases(t, TMUX_KEYS, t.keys)
 
+    def test_keypad_keys_give_their_characters_whatever_the_description(self):
+        for term in KEYPAD_TERMS:
+            t = harness.probe(self, term=term)
+            self.run_cases(t, KEYPAD, t.raw)
+            self.run_cases(t, TMUX_KEYPAD, t.keys)
+        t = harness.probe(self, term="vt100")
+        self.run_cases(t, VT100_KEYPAD, t.raw)
+
+    def test_a_single_byte_locale_gives_its_characters(self):
+        t = harness.probe(self, lang=LATIN1, env={"LOCPATH": latin1_locale(self)})
+        # é, ñ and £ are in the code page; × is not, but is a key all the same.
+        self.run_cases(t, [(b"\xe9", [130]), (b"\xf1", [164]), (b"\xa3", [156]), (b"\xd7", [0, UNLISTED]),
+                           ("a", [97])], t.raw)
+
     def test_c_locale_drops_characters_beyond_ascii(self):
         t = harness.probe(self, lang="C")
         self.run_cases(t, [("\u00e9".encode(), []), ("\u00e9a".encode(), [97]), ("a", [97]), (E + "[1~", [0, 71])],
@@ -146,6 +196,21 @@ class FormKeys(unittest.TestCase):
                 t.keys("Escape")
                 self.assertEqual(t.exit_status(), 0)
 
+    def test_a_zip_code_typed_on_the_keypad_is_looked_up(self):
+        for term in KEYPAD_TERMS:
+            with self.subTest(term=term):
+                t = harness.havrel(self, term=term)
+                t.wait_cursor(37, 12)
+                t.keys("KP1", "KP0", "KP0", "KP0", "KP1")
+                t.wait_text(14, "NEW YORK", column=37)
+                self.assertEqual(t.screen().text(12, 37, 41), "10001")
+                # 3 at the bottom right of the digits is a digit, not PgDn.
+                t.keys("KP3")
+                t.wait_text(12, "3    ", column=37)
+                self.assertEqual(t.screen().text(14, 37, 54), " " * 18)
+                t.keys("Escape")
+                self.assertEqual(t.exit_status(), 0)
+
     def test_every_key_closes_help_and_is_consumed(self):
         t = harness.havrel(self)
         t.wait_cursor(37, 12)
@@ -163,6 +228,20 @@ class FormKeys(unittest.TestCase):
         t.wait_text(5, "Havrel Help", column=35)
         t.raw("\u20ac".encode())
         t.wait_text(12, "Zip Code:", column=27)
+        t.type("01")
+        t.wait_text(14, "NEW YORK", column=37)
+        t.keys("Escape")
+        self.assertEqual(t.exit_status(), 0)
+
+    def test_a_letter_of_a_single_byte_locale_closes_help(self):
+        t = harness.havrel(self, lang=LATIN1, env={"LOCPATH": latin1_locale(self)})
+        t.wait_cursor(37, 12)
+        t.type("100")
+        t.keys("F1")
+        t.wait_text(5, "Havrel Help", column=35)
+        t.raw(b"\xe9")  # é, in Latin-1
+        t.wait_text(12, "Zip Code:", column=27)
+        t.wait_cursor(40, 12)
         t.type("01")
         t.wait_text(14, "NEW YORK", column=37)
         t.keys("Escape")

@@ -276,6 +276,20 @@ TEST_F(LocateTest, DamagedFilesAreRefusedWithAReason) {
     }
 }
 
+TEST_F(LocateTest, TheDamagedMessageWritesOutControlBytesOfThePath) {
+    // Found through PATH, in a directory whose name would set the terminal's title.
+    const std::string hostile = dir + "/x\x1b]0;owned\x07\ny";
+    makeDirs(hostile);
+    fixture::writeFile(hostile + "/keru.dat", "abc");
+    ::setenv("PATH", hostile.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(locateDataFile(), LocateResult::Damaged);
+    std::string message = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("/x\\x1b]0;owned\\x07\\x0ay/keru.dat: damaged data file: "), std::string::npos) << message;
+    EXPECT_EQ(std::count_if(message.begin(), message.end(), [](char c) { return c >= 0 && c < 0x20; }), 1) << message;
+    EXPECT_EQ(message.back(), '\n');
+}
+
 TEST_F(LocateTest, ALongerFileIsAccepted) {
     fixture::writeFile(dir + "/keru.dat", validFile(2, 1) + "trailing bytes");
     EXPECT_EQ(locateDataFile(), LocateResult::Found);
