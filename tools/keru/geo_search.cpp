@@ -74,7 +74,16 @@ void forEachRun(const File& file, const Centre& centre, double cap, Visit visit)
             }
             std::uint32_t end = low;
             while (end < file.cells && file.cellKeyAt(end) <= lastKey) ++end;
-            if (end > low) visit(file.cellFirst(low), file.cellFirst(end));
+            if (end == low) continue;
+            // The grid was checked when the file was opened, but a file
+            // rewritten in place since shows its new bytes through the
+            // mapping: a run must still lie inside the point table.
+            std::uint32_t from = file.cellFirst(low), to = file.cellFirst(end);
+            if (from >= to || to > file.points) {
+                file.damaged = true;
+                continue;
+            }
+            visit(from, to);
         }
     }
 }
