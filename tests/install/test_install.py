@@ -17,12 +17,12 @@ sys.path.insert(0, os.path.dirname(__file__))
 import common  # noqa: E402
 
 
-def cmake_install(*args, destdir=None):
+def cmake_install(*args, destdir=None, umask=0o022):
     env = {k: v for k, v in os.environ.items() if k != "DESTDIR"}
     if destdir:
         env["DESTDIR"] = destdir
     subprocess.run(["cmake", "--install", common.BUILD_DIR, *args], env=env, check=True,
-                   stdout=subprocess.DEVNULL)
+                   stdout=subprocess.DEVNULL, preexec_fn=lambda: os.umask(umask))
 
 
 def copyright_paragraphs(text):
@@ -106,6 +106,17 @@ class Install(common.Scratch):
         prefix = os.environ["HAVREL_CONFIGURED_PREFIX"].lstrip("/")
         self.assertEqual(common.files_under(stage), [os.path.join(prefix, f) for f in common.LAYOUT])
         self.assert_finds_data(os.path.join(stage, prefix, "bin"), "staged under DESTDIR")
+
+    def test_data_directories_open_to_every_user_under_a_closed_umask(self):
+        """sudo make install under root's umask 027: keru.dat and the
+        copyright stay readable by everyone, as their own modes say."""
+        for where, destdir, prefix in (("prefix", None, os.path.join(self.scratch, "prefix")),
+                                       ("DESTDIR", self.make_dir("stage"), "/opt/hv")):
+            cmake_install("--prefix", prefix, destdir=destdir, umask=0o027)
+            root = (destdir or "") + prefix
+            for directory in ("share/havrel", "share/doc/havrel"):
+                mode = os.stat(os.path.join(root, directory)).st_mode & 0o777
+                self.assertEqual(oct(mode), oct(0o755), f"{where}: {directory}")
 
     def test_destdir_with_a_prefix_at_install_time(self):
         stage = self.make_dir("stage")
