@@ -12,7 +12,12 @@
 
 namespace {
 
-constexpr char Version[] = "havrel 1.0\n";
+// The build's version, the one the package and the manual pages carry; a
+// build outside CMake says it does not know it.
+#ifndef HAVREL_VERSION
+#define HAVREL_VERSION "unknown"
+#endif
+constexpr char Version[] = "havrel " HAVREL_VERSION "\n";
 
 constexpr char Usage[] =
     "Usage: havrel [--help | --version]\n"

@@ -131,7 +131,15 @@ class Keys(unittest.TestCase):
                 if data in (E, "Escape"):
                     time.sleep(0.1)  # else ESC and the '.' after it are one Alt chord
                 t.type(".")
-                got = codes_between(t.entries_after(seen, "codes for %r" % (data,), until=SENTINEL))
+                # A case that gives '.' itself (the keypad's) logs the
+                # sentinel's line once more: wait for both, or the wait may
+                # end on the case's own line before the sentinel's arrives.
+                needed = 1 + (codes or []).count(46)
+
+                def ready():
+                    new = t.log_lines()[seen:]
+                    return new if new and new[-1] == SENTINEL and new.count(SENTINEL) >= needed else None
+                got = codes_between(t.wait_for(ready, "codes for %r" % (data,)))
                 if codes is None:  # some key, but none that the form acts on
                     self.assertTrue(got and got[0] == 0 and not ACTED_ON & set(got[1:]), got)
                 else:

@@ -262,7 +262,7 @@ class BeforeTheTerminal(unittest.TestCase):
         self.assertEqual((result.returncode, result.stdout, result.stderr), (1, NOT_FOUND, b""))
 
     def test_help_and_version_need_no_terminal(self):
-        for argument, says in (("--help", b"Usage: havrel"), ("--version", b"havrel 1.0\n")):
+        for argument, says in (("--help", b"Usage: havrel"), ("--version", b"havrel 1.0.0\n")):
             with self.subTest(argument=argument):
                 result = self.run_plain(False, "x", argument, stdin=subprocess.DEVNULL)
                 self.assertEqual((result.returncode, result.stderr), (0, b""))

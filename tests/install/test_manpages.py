@@ -41,6 +41,14 @@ class ManualPages(unittest.TestCase):
                 title = next(line for line in f if line.startswith(".TH"))
             self.assertIn(f" {version}\"", title, page)
 
+    def test_both_programs_give_the_same_version(self):
+        """havrel --version and keru --version both give the project's
+        version, the one the package and the pages carry."""
+        versions = [subprocess.run([os.path.join(common.BUILD_DIR, name), "--version"], capture_output=True,
+                                   text=True, stdin=subprocess.DEVNULL).stdout for name in ("havrel", "keru")]
+        number = versions[1].split()[1]
+        self.assertEqual(versions, [f"havrel {number}\n", f"keru {number}\n"])
+
     def test_keru_page_has_every_command_and_option(self):
         with open(PAGES[1], encoding="utf-8") as f:
             source = f.read().replace("\\-", "-")  # \- is how the page writes a minus

@@ -91,8 +91,10 @@ class Package(common.Scratch):
     def setUpClass(cls):
         cls.out = tempfile.mkdtemp(prefix="havrel-package-")
         env = {k: v for k, v in os.environ.items() if k != "DESTDIR"}
+        # Under a umask that closes directories to others, as a packager's
+        # may: the package must still be readable by every user.
         subprocess.run(["cpack", "-G", "DEB", "--config", os.path.join(common.BUILD_DIR, "CPackConfig.cmake"),
-                        "-B", cls.out], env=env, check=True, capture_output=True)
+                        "-B", cls.out], env=env, check=True, capture_output=True, preexec_fn=lambda: os.umask(0o027))
         version = output(common.KERU, "--version").split()[1]
         arch = output("dpkg", "--print-architecture").strip()
         cls.deb = os.path.join(cls.out, f"havrel_{version}_{arch}.deb")
@@ -118,6 +120,14 @@ class Package(common.Scratch):
         files = sorted(line.split()[-1] for line in listing.splitlines() if not line.startswith("d"))
         self.assertEqual(files, ["./usr/" + f for f in common.LAYOUT])
         self.assertIn("-rwxr-xr-x root/root", [l[:20] for l in listing.splitlines() if l.endswith("/bin/keru")])
+
+    def test_directories_open_to_every_user(self):
+        listing = output("dpkg-deb", "-c", self.deb).splitlines()
+        directories = [line.split()[-1] for line in listing if line.startswith("d")]
+        self.assertIn("./usr/share/havrel/", directories)
+        for line in listing:
+            if line.startswith("d"):
+                self.assertEqual(line[:10], "drwxr-xr-x", line)
 
     def test_install_run_and_remove(self):
         if os.geteuid() != 0 or not shutil.which("apt-get"):
