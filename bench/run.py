@@ -1040,11 +1040,10 @@ def strace_form_rows(build):
         return ", ".join("%s %d" % kv for kv in sorted(counts.items()))
 
     write_stat = Stat(writes, "calls")
-    # curses sends a frame in pieces of its own output buffer, (LINES + 2) x
-    # (COLS + 6) bytes: the note names the frames that took more than one.
+    # The note names the frames that took more than one write, with their sizes.
     note = "%d keys under strace" % len(writes)
     if split:
-        note += "; curses' buffer is %s B: " % format(27 * 86, ",") + ", ".join(
+        note += "; " + ", ".join(
             "%s %d writes of %s B" % (kind, n, format(size, ",")) for kind, (n, size) in split.items())
     # The target is the form's reads: a pread for each probe, as the floor
     # makes, and nothing that seeks or reads otherwise; one open and close a
