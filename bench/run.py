@@ -438,7 +438,7 @@ def syscall_growth_rows(build, files, count):
             if large is None:
                 if not shutil.which("perf"):
                     rows.append(Row(label, "not run: strace -c over all queries took over %.0f s and perf is missing"
-                                    % STRACE_LIMIT, "%d calls (1,000)" % small, None, target, False))
+                                    % STRACE_LIMIT, "%d calls (1,000)" % small, None, target, None))
                     continue
                 small_perf = perf_count(build, argv, files[name + "-1k"])
                 large = perf_count(build, argv, files[name])
@@ -709,6 +709,8 @@ def geo_rows(build, npm_dir, npm_why):
     marginal_ns = whole.median - statistics.median(r["wall_ns"] for r in batch["empty"])
     if peer is None:
         rows.append(Row(label + ", whole process", whole, peer_cell("firstMs", 1e6, "ns"), None, "—", None))
+        rows.append(Row(label + ", less an empty batch", fmt(marginal_ns, "ns"), peer_cell("distanceMs", 1e6, "ns"),
+                        None, "—", None, "%s a pair; medians; reads and writes files" % fmt(marginal_ns / GEO_PAIRS, "ns")))
     else:
         ratio = Stat([r["wall_ns"] / (peer["firstMs"] * 1e6) for r in batch["distance"]], "x")
         rows.append(Row(label + ", whole process", whole, fmt(peer["firstMs"] * 1e6, "ns"), ratio, "—", None,
@@ -1038,11 +1040,10 @@ def strace_form_rows(build):
         return ", ".join("%s %d" % kv for kv in sorted(counts.items()))
 
     write_stat = Stat(writes, "calls")
-    # curses sends a frame in pieces of its own output buffer, (LINES + 2) x
-    # (COLS + 6) bytes: the note names the frames that took more than one.
+    # The note names the frames that took more than one write, with their sizes.
     note = "%d keys under strace" % len(writes)
     if split:
-        note += "; curses' buffer is %s B: " % format(27 * 86, ",") + ", ".join(
+        note += "; " + ", ".join(
             "%s %d writes of %s B" % (kind, n, format(size, ",")) for kind, (n, size) in split.items())
     # The target is the form's reads: a pread for each probe, as the floor
     # makes, and nothing that seeks or reads otherwise; one open and close a

@@ -280,8 +280,14 @@ bool readInput(bool dropKeys) {
         } else if (!unicode && c >= 0x80) {
             // A single-byte locale (Latin-1, say) says which character each
             // byte is; the C locale names none past ASCII, and those go.
-            std::wint_t character = std::btowc(c);
-            if (character != WEOF) pushCharacter(static_cast<std::uint32_t>(character));
+            // mbrtowc rather than btowc: glibc's inline btowc calls a
+            // function that may throw from a noexcept one, which alone links
+            // in the C++ runtime (over 1 MiB of memory).
+            const char byte = static_cast<char>(c);
+            wchar_t character = 0;
+            std::mbstate_t shift{};
+            if (c <= 0xFF && std::mbrtowc(&character, &byte, 1, &shift) == 1)
+                pushCharacter(static_cast<std::uint32_t>(character));
         } else {
             pushTerminalByte(utf8, unicode, static_cast<std::uint8_t>(c));
         }

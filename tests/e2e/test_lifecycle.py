@@ -290,5 +290,18 @@ class BeforeTheTerminal(unittest.TestCase):
         self.assertIn(b"terminal", result.stderr)
 
 
+class Runtime(unittest.TestCase):
+    """havrel's code throws nothing and takes no heap, so it needs nothing of
+    the C++ runtime, whose loading alone costs it over 1 MiB of memory. A call
+    that may throw inside a noexcept inline of a C header (glibc's btowc at -O)
+    asks for the exception personality, and with it the whole of libstdc++."""
+
+    def test_no_symbol_of_the_cxx_runtime(self):
+        listed = subprocess.run(["nm", "-D", "--undefined-only", harness.HAVREL], capture_output=True, text=True,
+                                check=True).stdout
+        wanted = [line.split()[-1] for line in listed.splitlines() if "@CXXABI_" in line or "@GLIBCXX_" in line]
+        self.assertEqual(wanted, [])
+
+
 if __name__ == "__main__":
     harness.main()
