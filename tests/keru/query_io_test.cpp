@@ -15,17 +15,24 @@ namespace {
 
 using test::readUntil;
 
-TEST(QueryInput, EachLineIsAnsweredBeforeTheNextIsRead) {
+// A directory holding s.dat and s.geo built from the sample: every ZIP code
+// of the sample has a row in the geo list, and only 00501 has coordinates.
+std::string builtSample() {
     std::string dir = havrel::fixture::makeTempDir();
     havrel::fixture::writeFile(dir + "/s.csv", test::SampleCsv);
-    // Every ZIP code of the sample has a row; only 00501 has coordinates.
     std::string geo = "zip,county,latitude,longitude\n00501,Suffolk,40.8154,-73.0451\n";
     for (const char* zip : {"99999", "00000", "00502", "00503", "00505", "10001", "10002", "10003", "10004", "20001",
                             "81212", "81213"})
         geo += std::string(zip) + ",,,\n";
     havrel::fixture::writeFile(dir + "/g.csv", geo);
     test::Run built = test::runKeru({"build", "s.csv", "--geo", "g.csv", "-o", "s.dat"}, dir);
-    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(built.status, 0) << built.err;
+    return dir;
+}
+
+TEST(QueryInput, EachLineIsAnsweredBeforeTheNextIsRead) {
+    std::string dir = builtSample();
+    ASSERT_FALSE(::testing::Test::HasFailure());
     struct Case {
         std::vector<std::string> args;
         std::vector<std::pair<std::string, std::string>> exchanges;  // a line written, what must come back
@@ -83,15 +90,8 @@ TEST(QueryInput, AFileCutShortWhileItIsReadEndsWithALine) {
 // byte. Anywhere else it is a byte of its line, and a byte that only begins
 // one is kept.
 TEST(QueryInput, AByteOrderMarkBeforeTheFirstQueryIsNoPartOfIt) {
-    std::string dir = havrel::fixture::makeTempDir();
-    havrel::fixture::writeFile(dir + "/s.csv", test::SampleCsv);
-    std::string geo = "zip,county,latitude,longitude\n00501,Suffolk,40.8154,-73.0451\n";
-    for (const char* zip : {"99999", "00000", "00502", "00503", "00505", "10001", "10002", "10003", "10004", "20001",
-                            "81212", "81213"})
-        geo += std::string(zip) + ",,,\n";
-    havrel::fixture::writeFile(dir + "/g.csv", geo);
-    test::Run built = test::runKeru({"build", "s.csv", "--geo", "g.csv", "-o", "s.dat"}, dir);
-    ASSERT_EQ(built.status, 0) << built.err;
+    std::string dir = builtSample();
+    ASSERT_FALSE(::testing::Test::HasFailure());
     const std::string bom = "\xEF\xBB\xBF";
     struct Case {
         std::vector<std::string> args;
